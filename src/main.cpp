@@ -1,0 +1,33 @@
+// qvu: views and edits the sites of the saved games in the current directory.
+#include <cstdio>
+#include <string>
+
+#include "platform/runtime.h"
+#include "platform/terminal/terminal_backend.h"
+#include "savegame/game_selection.h"
+#include "shell/main_menu.h"
+#include "sites/site_view.h"
+
+int main() {
+  std::string error;
+  auto terminal = platform::OpenTerminal(error);
+  if (!terminal) {
+    std::fprintf(stderr, "qvu: %s\n", error.c_str());
+    return 1;
+  }
+  ListGamesAction = ChooseGameFile;
+  EditGameAction = EditSavedGame;
+  int code = 0;
+  std::string message;
+  try {
+    platform::Start(*terminal);
+    code = RunProgram();
+  } catch (const platform::ProgramExit& exit) {
+    code = exit.code;
+    message = exit.message;
+  }
+  platform::CloseTerminal();
+  // Repeated once the terminal is back, so that it stays readable in the shell.
+  if (!message.empty()) std::fprintf(stderr, "%s\n", message.c_str());
+  return code;
+}

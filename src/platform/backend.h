@@ -1,0 +1,40 @@
+// What the platform needs from whatever shows the screen and reads the keys:
+// the terminal for the real program, a script for the tests.
+#pragma once
+
+#include <optional>
+#include <utility>
+
+#include "keyboard.h"
+#include "screen.h"
+
+namespace platform {
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  // The size of the text screen the program works on (80 x 25 on a terminal).
+  virtual std::pair<int, int> screenSize() = 0;
+  // The colour of the cell under the cursor at start.
+  virtual Byte startColour() = 0;
+  // Shows the frame; only what changed since the last one need be sent.
+  virtual void present(const Frame& frame) = 0;
+  // The next key or Ctrl-Break, waiting at most timeoutMs (negative: no
+  // limit). Nothing within the time gives nullopt.
+  virtual std::optional<KeyEvent> readKey(int timeoutMs) = 0;
+  // A tone stands for the speaker; sleep returns after the time.
+  virtual void toneOn(std::uint16_t hertz) = 0;
+  virtual void toneOff() = 0;
+  virtual void sleep(int milliseconds) = 0;
+  // Whether a pick window may be made (false: too little memory for it).
+  virtual bool windowMemoryAvailable() { return true; }
+};
+
+// Starts the platform on a backend: learns the screen size and the colour,
+// draws nothing. The backend must outlive the run.
+void Start(Backend& backend);
+Backend& CurrentBackend();
+// Shows the screen as it stands now.
+void Present();
+
+}  // namespace platform

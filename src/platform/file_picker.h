@@ -1,0 +1,31 @@
+// The file picker: the files of a directory that match a pattern, shown in a
+// pick window, one chosen with Enter.
+#pragma once
+
+#include <cstdint>
+
+#include "types.h"
+
+// Settings of the file picker; they keep their values between calls.
+extern bool PickShowSizes;       // sizes, dates and times beside the names
+extern Byte PickSizeMode;        // 0: no size
+extern bool PickLowerCase;       // names turned into small letters
+extern bool PickShowExtensions;  // names shown with their extensions
+extern bool PickFramed;          // the picker's window has a frame
+
+// Result codes of PickFile.
+enum : std::uint16_t {
+  PickOk = 0,
+  PickPathNotFound = 1,
+  PickNoFiles = 2,
+  PickNewFile = 3,
+  PickNoMemory = 4,
+  PickNoFit = 5,
+};
+
+// Lists the files matching the pattern (wildcards * and ?) in a pick window
+// whose right column follows from columnCount; chosenPath is emptied first
+// and receives the chosen file's full path.
+std::uint16_t PickFile(const Text& pattern, Byte searchAttributes, Byte leftColumn, Byte topRow,
+                       Byte bottomRow, Byte columnCount, const ColourSet& colours,
+                       Text& chosenPath);

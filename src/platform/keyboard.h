@@ -1,0 +1,27 @@
+// The keyboard: PC keys in the order typed, and Ctrl-Break.
+#pragma once
+
+#include "types.h"
+
+// Waits for a key and gives its character and scan code. A Ctrl-Break that
+// is waiting, or that arrives while this waits, ends the program: the keys
+// typed ahead are thrown away, "^C" and a line break are written at the
+// cursor and the exit code is 255.
+KeyPress ReadKeyPress();
+
+namespace platform {
+
+// A key as the platform's own components (pick window, entry field) read
+// it: they decide what Ctrl-Break means to them.
+struct KeyEvent {
+  KeyPress key;
+  bool ctrlBreak = false;
+};
+
+// Waits for the next key or Ctrl-Break, without acting on Ctrl-Break.
+KeyEvent ReadComponentKey();
+
+// Drops every key that is waiting.
+void FlushKeys();
+
+}  // namespace platform

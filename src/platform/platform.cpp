@@ -1,0 +1,128 @@
+#include <cctype>
+#include <deque>
+#include <stdexcept>
+
+#include "backend.h"
+#include "file_picker.h"
+#include "pick_window.h"
+#include "runtime.h"
+#include "tone.h"
+
+namespace pckeys {
+KeyPress Ctrl(char letter) {
+  // Scan codes of the letters on the PC keyboard, A to Z.
+  static constexpr Byte scan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+  const int index = std::toupper(static_cast<unsigned char>(letter)) - 'A';
+  if (index < 0 || index >= 26) throw std::invalid_argument("Ctrl needs a letter");
+  return KeyPress{static_cast<Byte>(index + 1), scan[index]};
+}
+}  // namespace pckeys
+
+namespace platform {
+namespace {
+
+Backend* backend = nullptr;
+std::deque<KeyEvent> typedAhead;
+
+// Takes in every key the backend already has, without waiting.
+void collectTypedAhead() {
+  while (auto event = backend->readKey(0)) typedAhead.push_back(*event);
+}
+
+KeyEvent nextEvent() {
+  while (typedAhead.empty()) {
+    Present();
+    if (auto event = backend->readKey(-1)) typedAhead.push_back(*event);
+  }
+  KeyEvent event = typedAhead.front();
+  typedAhead.pop_front();
+  return event;
+}
+
+}  // namespace
+
+void Start(Backend& chosen) {
+  backend = &chosen;
+  typedAhead.clear();
+  const auto [columns, rows] = backend->screenSize();
+  ResetScreen(columns, rows, backend->startColour());
+  LastPickCommand = 0;
+  PickColumns = 1;
+  PickMoreHint = true;
+  PickShowSizes = true;
+  PickSizeMode = 0;
+  PickLowerCase = false;
+  PickShowExtensions = true;
+  PickFramed = true;
+}
+
+Backend& CurrentBackend() { return *backend; }
+
+void Present() { backend->present(CurrentFrame()); }
+
+KeyEvent ReadComponentKey() { return nextEvent(); }
+
+void FlushKeys() {
+  collectTypedAhead();
+  typedAhead.clear();
+}
+
+[[noreturn]] void Halt(int code, std::string message) { throw ProgramExit{code, std::move(message)}; }
+
+}  // namespace platform
+
+KeyPress ReadKeyPress() {
+  using namespace platform;
+  // The PC noted Ctrl-Break the moment it was pressed, ahead of keys typed
+  // before it; look at everything already typed before taking one key.
+  collectTypedAhead();
+  for (;;) {
+    bool ctrlBreak = false;
+    for (const auto& event : typedAhead) ctrlBreak = ctrlBreak || event.ctrlBreak;
+    if (ctrlBreak) {
+      typedAhead.clear();
+      WriteLine("^C");
+      Present();
+      Halt(255, "^C");
+    }
+    if (!typedAhead.empty()) {
+      const KeyPress key = typedAhead.front().key;
+      typedAhead.pop_front();
+      return key;
+    }
+    Present();
+    if (auto event = backend->readKey(-1)) typedAhead.push_back(*event);
+  }
+}
+
+void ToneOn(std::uint16_t hertz) {
+  if (hertz > 18) platform::CurrentBackend().toneOn(hertz);
+}
+
+void ToneOff() { platform::CurrentBackend().toneOff(); }
+
+void Pause(std::uint16_t milliseconds) {
+  if (milliseconds == 0) return;
+  platform::Present();
+  platform::CurrentBackend().sleep(milliseconds);
+}
+
+[[noreturn]] void RunError(int errorNumber, std::uint16_t segment, std::uint16_t offset) {
+  static constexpr char hex[] = "0123456789ABCDEF";
+  auto hex4 = [](std::uint16_t v) {
+    Text out(4, '0');
+    for (int i = 3; i >= 0; --i, v >>= 4) out[static_cast<std::size_t>(i)] = hex[v & 0xF];
+    return out;
+  };
+  Text number = std::to_string(errorNumber);
+  while (number.size() < 3) number.insert(number.begin(), '0');
+  const Text message = "Runtime error " + number + " at " + hex4(segment) + ":" + hex4(offset) + ".";
+  WriteLine(message);
+  platform::Present();
+  platform::Halt(errorNumber, message);
+}
+
+void CheckIo(int result, std::uint16_t segment, std::uint16_t offset) {
+  if (result != 0) RunError(result, segment, offset);
+}

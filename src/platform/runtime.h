@@ -1,0 +1,31 @@
+// Ending the program: the normal end, Ctrl-Break and the run-time error
+// report of a failed file step.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "types.h"
+
+namespace platform {
+
+// Thrown to end the program; main() catches it, puts the terminal back and
+// exits with the code. `message` is what was written on the screen on the
+// way out, to be repeated on standard error once the terminal is restored.
+struct ProgramExit {
+  int code = 0;
+  std::string message;
+};
+
+[[noreturn]] void Halt(int code, std::string message = {});
+
+}  // namespace platform
+
+// The run-time error report: "Runtime error NNN at SSSS:OOOO." and a line
+// break at the cursor, then the end of the program with the error number as
+// its exit code. The place names the failing step in the program.
+[[noreturn]] void RunError(int errorNumber, std::uint16_t segment, std::uint16_t offset);
+
+// Checks the result of one file step at once: 0 goes on, anything else is
+// reported by RunError at the given place.
+void CheckIo(int result, std::uint16_t segment, std::uint16_t offset);

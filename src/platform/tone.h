@@ -1,0 +1,9 @@
+// The speaker. A terminal has none: the bell stands in for a tone.
+#pragma once
+
+#include <cstdint>
+
+// 18 Hz or less is ignored.
+void ToneOn(std::uint16_t hertz);
+void ToneOff();
+void Pause(std::uint16_t milliseconds);

@@ -1,0 +1,57 @@
+#include "game_selection.h"
+
+#include <cstring>
+
+#include "platform/file_picker.h"
+#include "platform/pick_window.h"
+#include "platform/runtime.h"
+#include "saved_game.h"
+#include "shell/helpers.h"
+#include "shell/main_menu.h"
+
+Text GameFileName;
+Text PickedName;
+
+namespace {
+constexpr std::uint16_t LoadSegment = 0x0003;
+}  // namespace
+
+void ChooseGameFile() {
+  PickShowSizes = false;
+  PickSizeMode = 0;
+  PickMoreHint = true;
+  PickLowerCase = false;
+  PickShowExtensions = true;
+  PickFramed = true;
+  PickedName.clear();
+  GameFileName.clear();
+  do {
+    switch (PickFile("*.SAV", 1, 10, 7, 23, 4, MenuColors, PickedName)) {
+      case PickOk:
+        if (!PickedName.empty()) GameFileName = PickedName;
+        break;
+      case PickNoFiles: AlertTone(); break;
+      case PickPathNotFound: WriteLine("Path not found"); break;
+      case PickNewFile: WriteLine("Is a new file"); break;
+      case PickNoMemory: WriteLine("Insufficient memory"); break;
+      default: WriteLine("Dos critical error"); break;
+    }
+  } while (GameFileName.empty() && !PickedName.empty());
+}
+
+void SelectGame() {
+  ClearScreen();
+  WriteCentred("Select the game to load, or press Esc to abort.", 2, 0x1B);
+  ChooseGameFile();
+  if (!GameFileName.empty()) LoadGame();
+}
+
+void LoadGame() {
+  std::memset(&GameData, 0, sizeof GameData);
+  // The whole path is kept: cutting it to 79 characters, as DOS did, would
+  // open another file or none on Linux.
+  AssignFile(GameFile, GameFileName, SavedGameSize);
+  CheckIo(ResetFile(GameFile), LoadSegment, 0x0101);
+  CheckIo(ReadRecord(GameFile, &GameData), LoadSegment, 0x0102);
+  CheckIo(CloseFile(GameFile), LoadSegment, 0x0103);
+}

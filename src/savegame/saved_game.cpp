@@ -1,0 +1,35 @@
+#include "saved_game.h"
+
+#include "platform/runtime.h"
+
+SavedGame GameData;
+platform::RecordFile GameFile;
+
+namespace {
+// Where a failed step is reported in the run-time error report.
+constexpr std::uint16_t RecordSegment = 0x0002;
+}  // namespace
+
+Word16& SiteValue(SiteRecord& site, int item) {
+  switch (item) {
+    case 1: return site.Ore;
+    case 2: return site.Energy;
+    case 3: return site.LifeSupport;
+    case 4: return site.Humans;
+    default: return site.Robots;
+  }
+}
+
+void ReadGameRecord() {
+  CheckIo(ResetFile(GameFile), RecordSegment, 0x0101);
+  CheckIo(SeekRecord(GameFile, 0), RecordSegment, 0x0102);
+  CheckIo(ReadRecord(GameFile, &GameData), RecordSegment, 0x0103);
+  CheckIo(CloseFile(GameFile), RecordSegment, 0x0104);
+}
+
+void WriteGameRecord() {
+  CheckIo(ResetFile(GameFile), RecordSegment, 0x0201);
+  CheckIo(SeekRecord(GameFile, 0), RecordSegment, 0x0202);
+  CheckIo(WriteRecord(GameFile, &GameData), RecordSegment, 0x0203);
+  CheckIo(CloseFile(GameFile), RecordSegment, 0x0204);
+}

@@ -1,0 +1,61 @@
+#include "site_editor.h"
+
+#include "platform/entry_field.h"
+#include "savegame/saved_game.h"
+#include "shell/helpers.h"
+#include "site_view.h"
+
+std::int16_t FirstItem = 1;
+std::int16_t LastItem = 5;
+std::int16_t CurItem = 1;
+const std::int16_t ItemRow[12] = {0, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
+
+void MarkItem(bool draw) {
+  if (draw) {
+    WriteAt("\x10", ItemRow[CurItem], 41, 0x4E);
+  } else {
+    WriteAt(" ", ItemRow[CurItem], 41, 0x11);
+  }
+}
+
+void EditSite() {
+  ClearLine(1);
+  ClearLine(24);
+  WriteCentred("Cursor Keys - Move       Space - Change        Esc - When Done", 24, 0x1B);
+  WriteCentred(" EDITING ", 1, 0x4E);
+  FirstItem = 1;
+  LastItem = 5;
+  CurItem = 1;
+  do {
+    MarkItem(true);
+    GetKey();
+    MarkItem(false);
+    switch (LastKey) {
+      case 200:
+        CurItem = CurItem > FirstItem ? static_cast<std::int16_t>(CurItem - 1) : LastItem;
+        break;
+      case 208:
+        CurItem = CurItem < LastItem ? static_cast<std::int16_t>(CurItem + 1) : FirstItem;
+        break;
+      case 32: {
+        Changed = true;
+        Word16& field = SiteValue(GameData.Sites[SiteNo], CurItem);
+        std::uint16_t value = field.get();
+        EnterNumber("", ItemRow[CurItem], 42, 4, 0x70, 0x70, 0, 9999, Escaped, value);
+        if (!Escaped) field.set(value);
+        WriteAt(PadRight(IntToText(field.get()), 5), ItemRow[CurItem], 42, 0x1E);
+        break;
+      }
+      default: break;
+    }
+  } while (LastKey != 27);
+  ClearLine(24);
+  if (Changed) WriteCentred("F9 - Abort Changes     F10 - Save Changes", 24, 0x1B);
+  GetKey();
+  if (LastKey == 195) {
+    ReadGameRecord();
+  } else {
+    Saved = true;
+    WriteGameRecord();
+  }
+}
