@@ -26,6 +26,8 @@ class Backend {
   virtual void toneOn(std::uint16_t hertz) = 0;
   virtual void toneOff() = 0;
   virtual void sleep(int milliseconds) = 0;
+  // The short bell of a refused entry.
+  virtual void bell() = 0;
   // Whether a pick window may be made (false: too little memory for it).
   virtual bool windowMemoryAvailable() { return true; }
 };

@@ -34,7 +34,7 @@ class HeadlessBackend : public Backend {
   void pushCtrlBreakAhead() { script_.push_back({KeyEvent{{}, true}, true}); }
   std::size_t keysLeft() const { return script_.size() - next_; }
 
-  // What happened: "tone 750", "off", "pause 100" in order.
+  // What happened: "tone 750", "off", "pause 100", "bell" in order.
   std::vector<std::string> sounds;
   // The screen at each wait for a key, in order.
   std::vector<std::vector<Cell>> waits;
@@ -48,6 +48,7 @@ class HeadlessBackend : public Backend {
   void toneOn(std::uint16_t hertz) override { sounds.push_back("tone " + std::to_string(hertz)); }
   void toneOff() override { sounds.push_back("off"); }
   void sleep(int milliseconds) override { sounds.push_back("pause " + std::to_string(milliseconds)); }
+  void bell() override { sounds.push_back("bell"); }
   bool windowMemoryAvailable() override { return !failWindows; }
 
  private:

@@ -100,6 +100,8 @@ void ToneOn(std::uint16_t hertz) {
   if (hertz > 18) platform::CurrentBackend().toneOn(hertz);
 }
 
+void platform::Bell() { CurrentBackend().bell(); }
+
 void ToneOff() { platform::CurrentBackend().toneOff(); }
 
 void Pause(std::uint16_t milliseconds) {

@@ -7,3 +7,8 @@
 void ToneOn(std::uint16_t hertz);
 void ToneOff();
 void Pause(std::uint16_t milliseconds);
+
+namespace platform {
+// The bell of a refused entry.
+void Bell();
+}  // namespace platform
