@@ -36,3 +36,93 @@ TEST_F(Helpers, PadRightAndIntToText) {
 }
 
 }  // namespace
+
+namespace {
+
+using platform::CellAt;
+using platform::RowColours;
+using platform::RowText;
+
+TEST_F(Helpers, TwoKeysTypedQuicklyGiveTwoCodesInOrder) {
+  backend.pushAhead(pckeys::Space);
+  backend.pushAhead(pckeys::Down);
+  GetKey();
+  EXPECT_EQ(LastKey, 32);
+  GetKey();
+  EXPECT_EQ(LastKey, 208);
+}
+
+TEST_F(Helpers, ClearLineBlanksTheWholeRowInTheCurrentColour) {
+  CurrentColour = 0x1F;
+  for (int row = 23; row <= 25; ++row) WriteAt(std::string(80, 'x'), row, 1, 0x4E);
+  ClearLine(24);
+  EXPECT_EQ(RowText(24), std::string(80, ' '));
+  EXPECT_EQ(RowColours(24), std::vector<Byte>(80, 0x1F));
+  EXPECT_EQ(RowText(23), std::string(80, 'x'));
+  EXPECT_EQ(RowText(25), std::string(80, 'x'));
+  EXPECT_EQ(platform::GetCursor().row, 24);
+  EXPECT_EQ(platform::GetCursor().column, 1);
+}
+
+TEST_F(Helpers, WriteCentredPlacesOddAndEvenTexts) {
+  struct Case {
+    int length, first;
+  };
+  for (const Case c : {Case{9, 37}, Case{62, 10}, Case{47, 18}, Case{46, 18}, Case{30, 26},
+                       Case{15, 34}}) {
+    ClearScreen();
+    WriteCentred(std::string(static_cast<std::size_t>(c.length), '#'), 5, 0x1B);
+    EXPECT_EQ(RowText(5).find('#'), static_cast<std::size_t>(c.first - 1)) << c.length;
+    EXPECT_EQ(RowText(5).rfind('#'), static_cast<std::size_t>(c.first + c.length - 2)) << c.length;
+  }
+}
+
+TEST_F(Helpers, DrawFrameOfTheWholeScreenWritesEveryEdgeCellWithoutScrolling) {
+  WriteAt("inside", 12, 30, 0x07);
+  DrawFrame(1, 1, 80, 25, 0x1E, 0x1E, "");
+  EXPECT_EQ(CellAt(1, 1).ch, 213);
+  EXPECT_EQ(CellAt(1, 80).ch, 184);
+  EXPECT_EQ(CellAt(25, 1).ch, 212);
+  EXPECT_EQ(CellAt(25, 80).ch, 190);
+  EXPECT_EQ(RowText(1, 2, 79), std::string(78, '\xCD'));
+  EXPECT_EQ(RowText(25, 2, 79), std::string(78, '\xCD'));
+  for (int row = 2; row <= 24; ++row) {
+    EXPECT_EQ(CellAt(row, 1).ch, 179);
+    EXPECT_EQ(CellAt(row, 80).ch, 179);
+  }
+  EXPECT_EQ(RowText(12, 30, 35), "inside");
+}
+
+TEST_F(Helpers, DrawFrameCentresAndCutsItsHeader) {
+  DrawFrame(10, 7, 71, 23, 0x1E, 0x70, " HEADER ");
+  EXPECT_EQ(RowText(7, 37, 44), " HEADER ");
+  EXPECT_EQ(RowColours(7, 37, 44), std::vector<Byte>(8, 0x70));
+  DrawFrame(1, 1, 6, 3, 0x1E, 0x70, "LONGHEADER");
+  EXPECT_EQ(RowText(1, 1, 6), "\xD5LONG\xB8");
+}
+
+TEST_F(Helpers, AlertToneIsHighLowHighForATenthOfASecondEach) {
+  AlertTone();
+  EXPECT_EQ(backend.sounds, (std::vector<std::string>{"tone 750", "pause 100", "tone 200",
+                                                      "pause 100", "tone 750", "pause 100",
+                                                      "off"}));
+  backend.sounds.clear();
+  ToneOn(18);
+  Pause(0);
+  EXPECT_TRUE(backend.sounds.empty());
+}
+
+TEST_F(Helpers, WriteLineWritesAtTheCursorAndScrollsAtTheBottom) {
+  CurrentColour = 0x1E;
+  MoveCursor(5, 3);
+  WriteLine("Path not found");
+  EXPECT_EQ(RowText(3, 5, 18), "Path not found");
+  EXPECT_EQ(platform::GetCursor().row, 4);
+  EXPECT_EQ(platform::GetCursor().column, 1);
+  MoveCursor(1, 25);
+  WriteLine("last");
+  EXPECT_EQ(RowText(24, 1, 4), "last");
+  EXPECT_EQ(RowText(25), std::string(80, ' '));
+}
+
+}  // namespace

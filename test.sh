@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds qvu and runs every test: once in a normal build with warnings as
+# errors, once under AddressSanitizer and UBSan.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+cd "$here"
+jobs=$(nproc)
+./setup.sh build -DQVU_WERROR=ON
+(cd build && ctest --output-on-failure -j"$jobs")
+./setup.sh build-asan -DQVU_WERROR=ON -DQVU_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+(cd build-asan && ctest --output-on-failure -j"$jobs")

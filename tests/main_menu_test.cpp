@@ -1,0 +1,198 @@
+#include "shell/main_menu.h"
+
+#include "shell/fatal_error.h"
+#include "shell/helpers.h"
+#include "test_support.h"
+
+namespace {
+
+using platform::CellAt;
+using platform::RowColours;
+using platform::RowText;
+using platform::ScriptEnded;
+
+std::vector<Byte> Repeat(Byte colour, int count) {
+  return std::vector<Byte>(static_cast<std::size_t>(count), colour);
+}
+
+class MainMenu : public HeadlessTest {
+ protected:
+  void SetUp() override {
+    HeadlessTest::SetUp();
+    ListGamesAction = [] { ++listed; };
+    EditGameAction = [] { ++edited; };
+    listed = edited = 0;
+    InitScreen();
+  }
+  void TearDown() override { ListGamesAction = EditGameAction = nullptr; }
+  // Runs the menu until the script runs out, leaving its screen to look at.
+  void RunUntilWaiting() { EXPECT_THROW(Index(), ScriptEnded); }
+
+  static inline int listed = 0;
+  static inline int edited = 0;
+};
+
+TEST_F(MainMenu, TitleScreenCellByCell) {
+  RunUntilWaiting();
+  // The screen frame on the whole edge.
+  EXPECT_EQ(RowText(1), "\xD5" + std::string(78, '\xCD') + "\xB8");
+  EXPECT_EQ(RowText(25), "\xD4" + std::string(78, '\xCD') + "\xBE");
+  for (int row = 2; row <= 24; ++row) {
+    EXPECT_EQ(CellAt(row, 1), (Cell{0xB3, 0x1E})) << "row " << row;
+    EXPECT_EQ(CellAt(row, 80), (Cell{0xB3, 0x1E})) << "row " << row;
+  }
+  EXPECT_EQ(RowColours(1), Repeat(0x1E, 80));
+
+  struct Line {
+    int row, from;
+    std::string text;
+    Byte colour;
+  };
+  const Line lines[] = {
+      {3, 26, "QUORVANTELIS VIEWING UTILITIES", 0x1F},
+      {5, 18, " BE SURE YOU HAVE BACKED UP YOUR FILES FIRST! ", 0x4E},
+      {23, 34, "Version 9/07/94", 0x1A},
+      {24, 18, MenuHelp, 0x1B},
+  };
+  for (const auto& line : lines) {
+    const int to = line.from + static_cast<int>(line.text.size()) - 1;
+    EXPECT_EQ(RowText(line.row, line.from, to), line.text) << "row " << line.row;
+    EXPECT_EQ(RowColours(line.row, line.from, to), Repeat(line.colour, to - line.from + 1));
+    EXPECT_EQ(RowText(line.row, 2, line.from - 1), std::string(line.from - 2, ' '));
+    EXPECT_EQ(RowText(line.row, to + 1, 79), std::string(79 - to, ' '));
+  }
+  EXPECT_EQ(MenuHelp, "\x18\x19 move cursor \x04 <Enter> Accept \x04 <Esc> Cancel ");
+
+  // The menu window: rows 7 to 11 only, the highlight on Quit.
+  EXPECT_EQ(RowText(7, 26, 56), "\xD5" + std::string(29, '\xCD') + "\xB8");
+  EXPECT_EQ(RowText(11, 26, 56), "\xD4" + std::string(29, '\xCD') + "\xBE");
+  EXPECT_EQ(RowText(8, 27, 55), PadRight("  List All Saved Game Files", 29));
+  EXPECT_EQ(RowText(9, 27, 55), PadRight("     Edit A Saved Game", 29));
+  EXPECT_EQ(RowText(10, 27, 55), PadRight("           Quit", 29));
+  EXPECT_EQ(RowColours(8, 27, 55), Repeat(0x1F, 29));
+  EXPECT_EQ(RowColours(9, 27, 55), Repeat(0x1F, 29));
+  EXPECT_EQ(RowColours(10, 27, 55), Repeat(0x70, 29));
+  for (int row = 12; row <= 20; ++row) {
+    EXPECT_EQ(RowText(row, 2, 79), std::string(78, ' ')) << "row " << row;
+    EXPECT_EQ(RowColours(row, 2, 79), Repeat(0x17, 78)) << "row " << row;
+  }
+  EXPECT_EQ(platform::GetCursor().shape, platform::CursorShape::Hidden);
+  EXPECT_EQ(platform::BorderColour(), 1);
+}
+
+TEST_F(MainMenu, EscOnQuitEndsAndRestoresTheScreen) {
+  backend.push(pckeys::Esc);
+  EXPECT_EQ(RunProgram(), 0);
+  EXPECT_EQ(RowText(1), std::string(80, ' '));
+  EXPECT_EQ(RowColours(12), Repeat(0x07, 80));
+  const auto cursor = platform::GetCursor();
+  EXPECT_EQ(cursor.shape, platform::CursorShape::Underline);
+  EXPECT_EQ(cursor.row, 1);
+  EXPECT_EQ(cursor.column, 1);
+  EXPECT_EQ(platform::BorderColour(), 0);
+}
+
+TEST_F(MainMenu, ItemsRunTheirActionsAndTheHighlightReturnsToQuit) {
+  struct Case {
+    std::vector<KeyPress> keys;  // before the final Esc on Quit
+    int listed, edited, passes;
+  };
+  const Case cases[] = {
+      {{pckeys::Down, pckeys::Enter}, 1, 0, 2},
+      {{pckeys::Up, pckeys::Enter}, 0, 1, 2},
+      {{pckeys::Down, pckeys::Esc}, 0, 0, 2},  // Esc on item 1 shows the menu again
+      {{pckeys::Ctrl('Q'), pckeys::Char('c'), pckeys::Enter}, 0, 0, 1},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    for (auto key : c.keys) backend.push(key);
+    RunUntilWaiting();
+    EXPECT_EQ(listed, c.listed);
+    EXPECT_EQ(edited, c.edited);
+    if (c.passes == 2) {
+      EXPECT_EQ(RowColours(10, 27, 55), Repeat(0x70, 29)) << "highlight back on Quit";
+      EXPECT_EQ(RowColours(8, 27, 55), Repeat(0x1F, 29));
+    } else {
+      EXPECT_EQ(backend.keysLeft(), 0u);
+    }
+  }
+}
+
+TEST_F(MainMenu, CtrlBreakIsIgnoredInTheMenu) {
+  backend.pushCtrlBreak();
+  backend.push(pckeys::Esc);
+  EXPECT_NO_THROW(Index());
+}
+
+TEST_F(MainMenu, LargerScreenKeepsTheMenuWindowColumns) {
+  platform::HeadlessBackend wide(100, 30);
+  platform::Start(wide);
+  InitScreen();
+  EXPECT_THROW(Index(), ScriptEnded);
+  EXPECT_EQ(CellAt(30, 100), (Cell{0xBE, 0x1E}));
+  EXPECT_EQ(CellAt(1, 100), (Cell{0xB8, 0x1E}));
+  EXPECT_EQ(RowText(3, 36, 65), "QUORVANTELIS VIEWING UTILITIES");
+  EXPECT_EQ(RowText(24, 28, 74), MenuHelp);
+  EXPECT_EQ(RowText(23, 44, 58), "Version 9/07/94");
+  EXPECT_EQ(RowText(10, 27, 55), PadRight("           Quit", 29));
+  EXPECT_EQ(CellAt(7, 26).ch, 0xD5);
+  EXPECT_EQ(CellAt(7, 56).ch, 0xB8);
+}
+
+class FatalErrorScreen : public MainMenu {};
+
+TEST_F(FatalErrorScreen, AMenuWindowThatCannotBeMadeIsReported) {
+  backend.failWindows = true;
+  EXPECT_THROW(Index(), ScriptEnded);
+  struct Line {
+    int row, from;
+    std::string text;
+    Byte colour;
+  };
+  const Line lines[] = {
+      {2, 17, " *** THERE HAS BEEN AN ERROR IN THE PROGRAM *** ", 0x4E},
+      {6, 33, "     File: TOVEK", 0x1E},
+      {8, 33, "Procedure: Index", 0x1E},
+      {10, 31, "  Command: PickWindow", 0x1E},
+      {12, 35, "  Error #: 0", 0x1E},
+      {24, 29, "Press any key to leave...", 0x1E},
+  };
+  for (const auto& line : lines) {
+    const int to = line.from + static_cast<int>(line.text.size()) - 1;
+    EXPECT_EQ(RowText(line.row, line.from, to), line.text);
+    EXPECT_EQ(RowColours(line.row, line.from, to), Repeat(line.colour, to - line.from + 1));
+    EXPECT_EQ(RowText(line.row, 1, line.from - 1), std::string(line.from - 1, ' '));
+  }
+  EXPECT_EQ(RowText(1), std::string(80, ' ')) << "no frame";
+  EXPECT_EQ(RowColours(25), Repeat(0x17, 80));
+}
+
+TEST_F(FatalErrorScreen, AnyKeyEndsWithCodeZeroOnABlankScreen) {
+  for (KeyPress key : {pckeys::F1, pckeys::Up, pckeys::Char('x')}) {
+    SetUp();
+    backend.failWindows = true;
+    backend.push(key);
+    EXPECT_EQ(ExitCodeOf([] { Index(); }), 0);
+    EXPECT_EQ(backend.keysLeft(), 0u);
+    EXPECT_EQ(RowText(2), std::string(80, ' '));
+    EXPECT_EQ(RowColours(2), Repeat(0x17, 80));
+    EXPECT_EQ(platform::GetCursor().shape, platform::CursorShape::Hidden);
+  }
+}
+
+TEST_F(FatalErrorScreen, CtrlBreakAtItsKeyEndsWith255) {
+  backend.failWindows = true;
+  backend.pushCtrlBreak();
+  EXPECT_EQ(ExitCodeOf([] { Index(); }), 255);
+  // "^C" at the cursor, which ClearScreen left at the top left.
+  EXPECT_EQ(RowText(1, 1, 3), "^C ");
+  EXPECT_EQ(RowText(2, 17, 20), " ***") << "the screen is left as it was";
+}
+
+TEST_F(FatalErrorScreen, CtrlBreakTypedAheadActsBeforeEarlierKeys) {
+  backend.pushAhead(pckeys::Char('a'));
+  backend.pushCtrlBreakAhead();
+  EXPECT_EQ(ExitCodeOf([] { GetKey(); }), 255);
+}
+
+}  // namespace
