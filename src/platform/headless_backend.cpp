@@ -17,20 +17,40 @@ std::optional<KeyEvent> HeadlessBackend::readKey(int timeoutMs) {
   return script_[next_++].event;
 }
 
-std::string RowText(int row, int fromColumn, int toColumn) {
+namespace {
+template <typename Get>
+auto collect(int fromColumn, int toColumn, Get get) {
   if (toColumn < 0) toColumn = ScreenColumns;
-  std::string out;
-  for (int column = fromColumn; column <= toColumn; ++column)
-    out += static_cast<char>(CellAt(row, column).ch);
+  std::vector<decltype(get(1))> out;
+  for (int column = fromColumn; column <= toColumn; ++column) out.push_back(get(column));
   return out;
 }
 
+Cell recorded(const std::vector<Cell>& screen, int row, int column) {
+  if (row < 1 || row > ScreenRows || column < 1 || column > ScreenColumns) return Cell{};
+  return screen[static_cast<std::size_t>((row - 1) * ScreenColumns + column - 1)];
+}
+}  // namespace
+
+std::string RowText(int row, int fromColumn, int toColumn) {
+  const auto chars =
+      collect(fromColumn, toColumn, [&](int c) { return static_cast<char>(CellAt(row, c).ch); });
+  return {chars.begin(), chars.end()};
+}
+
+std::string RowText(const std::vector<Cell>& screen, int row, int fromColumn, int toColumn) {
+  const auto chars = collect(fromColumn, toColumn,
+                             [&](int c) { return static_cast<char>(recorded(screen, row, c).ch); });
+  return {chars.begin(), chars.end()};
+}
+
 std::vector<Byte> RowColours(int row, int fromColumn, int toColumn) {
-  if (toColumn < 0) toColumn = ScreenColumns;
-  std::vector<Byte> out;
-  for (int column = fromColumn; column <= toColumn; ++column)
-    out.push_back(CellAt(row, column).attr);
-  return out;
+  return collect(fromColumn, toColumn, [&](int c) { return CellAt(row, c).attr; });
+}
+
+std::vector<Byte> RowColours(const std::vector<Cell>& screen, int row, int fromColumn,
+                             int toColumn) {
+  return collect(fromColumn, toColumn, [&](int c) { return recorded(screen, row, c).attr; });
 }
 
 std::string ScreenDump() {

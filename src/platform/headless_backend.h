@@ -63,10 +63,15 @@ class HeadlessBackend : public Backend {
   Frame last_;
 };
 
-// Reading the screen back (1-based rows and columns).
+// Reading the screen back (1-based rows and columns): the live screen, or
+// one recorded in HeadlessBackend::waits.
 std::string RowText(int row, int fromColumn = 1, int toColumn = -1);
+std::string RowText(const std::vector<Cell>& screen, int row, int fromColumn = 1,
+                    int toColumn = -1);
 // The attribute bytes of a row range, as one byte per cell.
 std::vector<Byte> RowColours(int row, int fromColumn = 1, int toColumn = -1);
+std::vector<Byte> RowColours(const std::vector<Cell>& screen, int row, int fromColumn = 1,
+                             int toColumn = -1);
 // The whole screen as text, rows joined by '\n', for failure messages.
 std::string ScreenDump();
 
