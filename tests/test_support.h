@@ -8,7 +8,10 @@
 
 class HeadlessTest : public ::testing::Test {
  protected:
-  void SetUp() override { platform::Start(backend); }
+  void SetUp() override {
+    backend = platform::HeadlessBackend{};
+    platform::Start(backend);
+  }
   platform::HeadlessBackend backend;
 };
 

@@ -13,7 +13,11 @@ std::optional<KeyEvent> HeadlessBackend::readKey(int timeoutMs) {
     throw ScriptEnded();
   }
   // Only a blocking read is a wait the user sees; a look at typed-ahead keys is not.
-  if (waiting && recordWaits && last_.cells) waits.push_back(*last_.cells);
+  if (waiting) {
+    if (recordWaits && last_.cells) waits.push_back(*last_.cells);
+    if (onWait) onWait(waitCount_);
+    ++waitCount_;
+  }
   return script_[next_++].event;
 }
 

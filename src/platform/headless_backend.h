@@ -3,6 +3,7 @@
 // screen is read back cell by cell.
 #pragma once
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -39,6 +40,9 @@ class HeadlessBackend : public Backend {
   // The screen at each wait for a key, in order.
   std::vector<std::vector<Cell>> waits;
   bool recordWaits = true;
+  // Called at each wait for a key with the wait's number (0, 1, ...), before
+  // the key is taken: lets a test change the world mid-run.
+  std::function<void(std::size_t)> onWait;
   bool failWindows = false;
 
   std::pair<int, int> screenSize() override { return {columns_, rows_}; }
@@ -60,6 +64,7 @@ class HeadlessBackend : public Backend {
   };
   std::vector<Scripted> script_;
   std::size_t next_ = 0;
+  std::size_t waitCount_ = 0;
   Frame last_;
 };
 
