@@ -1,10 +1,141 @@
 #include "terminal_backend.h"
 
-// placeholder until the terminal backend lands
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <string_view>
+
+#include "key_decoder.h"
+#include "screen_writer.h"
+#include "terminal_session.h"
+
 namespace platform {
-std::unique_ptr<Backend> OpenTerminal(std::string& error) {
-  error = "no terminal backend yet";
-  return nullptr;
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int millisecondsSince(Clock::time_point then) {
+  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - then);
+  return static_cast<int>(std::min<long long>(elapsed.count(), 1'000'000));
 }
-void CloseTerminal() {}
+
+TerminalKind kindFromEnvironment() {
+  const char* term = std::getenv("TERM");
+  return term && std::string_view(term).starts_with("linux") ? TerminalKind::LinuxConsole
+                                                              : TerminalKind::Xterm;
+}
+
+class TerminalBackend final : public Backend {
+ public:
+  explicit TerminalBackend(TerminalKind kind) : writer_(kind) { takeSize(); }
+  ~TerminalBackend() override { endSession(); }
+
+  // The PC's text screen, whatever the terminal's size.
+  std::pair<int, int> screenSize() override { return {80, 25}; }
+  Byte startColour() override { return 0x07; }
+  void present(const Frame& frame) override { writeTty(writer_.render(frame)); }
+  std::optional<KeyEvent> readKey(int timeoutMs) override;
+  // No speaker: the bell rings once as a tone starts.
+  void toneOn(std::uint16_t) override {
+    if (!toneSounding_) bell();
+    toneSounding_ = true;
+  }
+  void toneOff() override { toneSounding_ = false; }
+  void sleep(int milliseconds) override;
+  void bell() override { writeTty("\a"); }
+
+ private:
+  void takeSize() {
+    winsize size{};
+    if (ioctl(ttyFd(), TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+      writer_.resize(size.ws_col, size.ws_row);
+    } else {
+      writer_.resize(80, 25);
+    }
+  }
+  // SIGTERM and SIGHUP end the program here; a resize is shown at once.
+  void handleSignals() {
+    dieOnTerminationSignal();
+    if (takeResize()) {
+      takeSize();
+      writeTty(writer_.repaint());
+    }
+  }
+  // Reads what the terminal has; false when nothing was there.
+  bool readInput(short events);
+
+  ScreenWriter writer_;
+  KeyDecoder decoder_;
+  Clock::time_point lastInput_ = Clock::now();
+  bool toneSounding_ = false;
+};
+
+bool TerminalBackend::readInput(short events) {
+  char buffer[4096];
+  const ssize_t count = ::read(ttyFd(), buffer, sizeof buffer);
+  if (count > 0) {
+    decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(count)));
+    lastInput_ = Clock::now();
+    return true;
+  }
+  // With VMIN 0 an empty read is no end of file; a hang-up says so itself
+  // (or gives EIO, once the terminal is gone).
+  if ((count == 0 && (events & POLLHUP)) || (count < 0 && errno != EINTR && errno != EAGAIN))
+    dieOfHangUp();
+  return false;
+}
+
+std::optional<KeyEvent> TerminalBackend::readKey(int timeoutMs) {
+  const auto start = Clock::now();
+  bool hadInput = false;
+  bool polled = false;
+  for (;;) {
+    handleSignals();
+    if (takeInterrupt()) return KeyEvent{{}, true};
+    if (auto event = decoder_.next(millisecondsSince(lastInput_))) return event;
+    int wait = -1;
+    if (decoder_.waiting()) {
+      // Part of a sequence has come: wait for the rest, even when the caller
+      // would not wait, so that a lone Esc is never given too early.
+      wait = std::max(KeyDecoder::EscapeDelayMs - millisecondsSince(lastInput_), 0);
+    } else if (timeoutMs >= 0) {
+      wait = std::max(timeoutMs - millisecondsSince(start), 0);
+      if (wait == 0 && polled && !hadInput) return std::nullopt;
+    }
+    pollfd fds[2] = {{ttyFd(), POLLIN, 0}, {wakeFd(), POLLIN, 0}};
+    const int ready = ::poll(fds, 2, wait);
+    polled = true;
+    hadInput = false;
+    if (ready < 0) continue;  // a signal: looked at on the next turn
+    if (fds[1].revents & POLLIN) drainWake();
+    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) hadInput = readInput(fds[0].revents);
+  }
+}
+
+void TerminalBackend::sleep(int milliseconds) {
+  const auto start = Clock::now();
+  for (;;) {
+    handleSignals();
+    const int left = milliseconds - millisecondsSince(start);
+    if (left <= 0) return;
+    pollfd wake{wakeFd(), POLLIN, 0};
+    if (::poll(&wake, 1, left) > 0) drainWake();
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<Backend> OpenTerminal(std::string& error) {
+  const TerminalKind kind = kindFromEnvironment();
+  if (!startSession(kind, error)) return nullptr;
+  return std::make_unique<TerminalBackend>(kind);
+}
+
+void CloseTerminal() { endSession(); }
+
 }  // namespace platform

@@ -1,0 +1,282 @@
+#include "key_decoder.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "cp437.h"
+
+namespace platform {
+namespace {
+
+constexpr char Escape = '\x1b';
+
+// PC keys the terminal sends that pckeys has no name for: the enhanced
+// keyboard's Ctrl combinations and F11/F12.
+constexpr KeyPress CtrlUp{0, 141};
+constexpr KeyPress CtrlDown{0, 145};
+constexpr KeyPress CtrlIns{0, 146};
+constexpr KeyPress CtrlDel{0, 147};
+constexpr KeyPress ShiftTab{0, 15};
+constexpr KeyPress F11{0, 133};
+constexpr KeyPress F12{0, 134};
+constexpr KeyPress CtrlF11{0, 137};
+constexpr KeyPress CtrlF12{0, 138};
+constexpr KeyPress CtrlAt{0, 3};  // Ctrl-2 on the PC, byte 0 on a terminal
+
+constexpr KeyPress ctrlF(int n) { return KeyPress{0, static_cast<Byte>(93 + n)}; }
+
+// A key and its Ctrl variant (None when the PC has none).
+struct KeyPair {
+  std::optional<KeyPress> plain;
+  std::optional<KeyPress> ctrl;
+};
+
+// xterm's modifier parameter: 1 + Shift 1 + Alt 2 + Ctrl 4.
+constexpr int NoModifier = 1;
+constexpr int CtrlModifier = 5;
+
+std::optional<KeyPress> withModifier(const KeyPair& pair, int modifier) {
+  if (modifier == NoModifier) return pair.plain;
+  if (modifier == CtrlModifier) return pair.ctrl;
+  return std::nullopt;
+}
+
+// CSI and SS3 sequences ending in a letter: cursor keys, Home/End, F1..F4.
+KeyPair letterKey(char final) {
+  switch (final) {
+    case 'A': return {pckeys::Up, CtrlUp};
+    case 'B': return {pckeys::Down, CtrlDown};
+    case 'C': return {pckeys::Right, pckeys::CtrlRight};
+    case 'D': return {pckeys::Left, pckeys::CtrlLeft};
+    case 'H': return {pckeys::Home, pckeys::CtrlHome};
+    case 'F': return {pckeys::End, pckeys::CtrlEnd};
+    case 'P': return {pckeys::F(1), ctrlF(1)};
+    case 'Q': return {pckeys::F(2), ctrlF(2)};
+    case 'R': return {pckeys::F(3), ctrlF(3)};
+    case 'S': return {pckeys::F(4), ctrlF(4)};
+    default: return {};
+  }
+}
+
+// CSI n ~ (and rxvt's CSI n ^ for the Ctrl variant).
+KeyPair numberedKey(int number) {
+  switch (number) {
+    case 1:
+    case 7: return {pckeys::Home, pckeys::CtrlHome};  // 1: tmux/screen, Linux; 7: rxvt
+    case 2: return {pckeys::Ins, CtrlIns};
+    case 3: return {pckeys::Del, CtrlDel};
+    case 4:
+    case 8: return {pckeys::End, pckeys::CtrlEnd};
+    case 5: return {pckeys::PgUp, pckeys::CtrlPgUp};
+    case 6: return {pckeys::PgDn, pckeys::CtrlPgDn};
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: return {pckeys::F(number - 10), ctrlF(number - 10)};  // rxvt F1..F4, all F5
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: return {pckeys::F(number - 11), ctrlF(number - 11)};
+    case 23: return {F11, CtrlF11};
+    case 24: return {F12, CtrlF12};
+    default: return {};
+  }
+}
+
+std::optional<KeyEvent> event(std::optional<KeyPress> key) {
+  if (!key) return std::nullopt;
+  return KeyEvent{*key, false};
+}
+
+// A single byte that is not part of a sequence.
+std::optional<KeyEvent> plainByte(unsigned char byte) {
+  switch (byte) {
+    case 0: return event(CtrlAt);
+    case 8: return event(pckeys::CtrlBackspace);  // Backspace sends 127; 8 is Ctrl-Backspace or Ctrl-H
+    case 9: return event(pckeys::Tab);
+    // 10 too: Enter typed before start-up went through the cooked mode's CR-to-NL.
+    case 10:
+    case 13: return event(pckeys::Enter);
+    case 27: return event(pckeys::Esc);
+    case 28: return KeyEvent{{}, true};  // Ctrl-\ stands for Ctrl-Break
+    case 29: return event(KeyPress{29, 27});
+    case 30: return event(KeyPress{30, 7});
+    case 31: return event(KeyPress{31, 12});
+    case 32: return event(pckeys::Space);
+    case 127: return event(pckeys::Backspace);
+    default: break;
+  }
+  if (byte < 27) return event(pckeys::Ctrl(static_cast<char>('A' + byte - 1)));
+  return event(pckeys::Char(static_cast<char>(byte)));
+}
+
+struct Parsed {
+  std::size_t length = 0;  // 0: the bytes are the start of a longer sequence
+  std::optional<KeyEvent> event;
+};
+
+constexpr Parsed Unfinished{};
+
+// A UTF-8 character, given as the CP437 byte that shows it.
+Parsed utf8Character(std::string_view bytes) {
+  const auto lead = static_cast<unsigned char>(bytes[0]);
+  std::size_t length = 0;
+  char32_t codepoint = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    codepoint = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    codepoint = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    codepoint = lead & 0x07;
+  } else {
+    return Parsed{1, std::nullopt};  // not UTF-8: dropped
+  }
+  for (std::size_t i = 1; i < length; ++i) {
+    if (i == bytes.size()) return Unfinished;
+    const auto next = static_cast<unsigned char>(bytes[i]);
+    if ((next & 0xC0) != 0x80) return Parsed{i, std::nullopt};
+    codepoint = (codepoint << 6) | (next & 0x3F);
+  }
+  const char32_t lowest = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+  if (codepoint < lowest) return Parsed{length, std::nullopt};  // overlong
+  const auto code = cp437::FromCodepoint(codepoint);
+  if (!code) return Parsed{length, std::nullopt};
+  return Parsed{length, KeyEvent{pckeys::Char(static_cast<char>(*code)), false}};
+}
+
+// The parameters of a CSI or SS3 sequence: numbers separated by ';'. A
+// parameter string with anything else (a private marker such as '?') is
+// not a key.
+std::optional<std::vector<int>> numbers(std::string_view text) {
+  std::vector<int> out;
+  if (text.empty()) return out;
+  int value = 0;
+  for (char ch : text) {
+    if (ch == ';') {
+      out.push_back(value);
+      value = 0;
+    } else if (ch >= '0' && ch <= '9') {
+      value = std::min(value * 10 + (ch - '0'), 9999);
+    } else {
+      return std::nullopt;
+    }
+  }
+  out.push_back(value);
+  return out;
+}
+
+int parameter(const std::vector<int>& values, std::size_t index, int fallback) {
+  return index < values.size() && values[index] != 0 ? values[index] : fallback;
+}
+
+std::optional<KeyPress> csiKey(std::string_view parameters, char final) {
+  const auto values = numbers(parameters);
+  if (!values) return std::nullopt;
+  if (final == '~' || final == '^') {
+    if (values->empty()) return std::nullopt;
+    const KeyPair pair = numberedKey(values->front());
+    // rxvt marks Ctrl by the final byte, xterm by the second parameter.
+    if (final == '^') return values->size() == 1 ? pair.ctrl : std::nullopt;
+    return withModifier(pair, parameter(*values, 1, NoModifier));
+  }
+  if (final == 'Z' && values->empty()) return ShiftTab;
+  // CSI 1 ; m x: the first parameter is always 1 for these keys.
+  if (parameter(*values, 0, 1) != 1 || values->size() > 2) return std::nullopt;
+  return withModifier(letterKey(final), parameter(*values, 1, NoModifier));
+}
+
+std::optional<KeyPress> ss3Key(std::string_view parameters, char final) {
+  // rxvt's Ctrl-cursor keys.
+  if (parameters.empty()) {
+    switch (final) {
+      case 'a': return CtrlUp;
+      case 'b': return CtrlDown;
+      case 'c': return pckeys::CtrlRight;
+      case 'd': return pckeys::CtrlLeft;
+      default: break;
+    }
+  }
+  // Some terminals put the modifier alone after SS3 (ESC O 5 P).
+  const auto values = numbers(parameters);
+  if (!values || values->size() > 1) return std::nullopt;
+  return withModifier(letterKey(final), parameter(*values, 0, NoModifier));
+}
+
+// A control sequence from its introducer on: parameter bytes 0x30..0x3F,
+// intermediate bytes 0x20..0x2F, one final byte 0x40..0x7E. rxvt ends its
+// Shift variants with '$', which is therefore taken as a final byte too.
+Parsed controlSequence(std::string_view bytes, std::size_t start, bool ss3) {
+  // Longer than any key: runaway input, dropped.
+  constexpr std::size_t LongestKey = 32;
+  std::size_t i = start;
+  while (i < bytes.size() && bytes[i] >= 0x30 && bytes[i] <= 0x3F) ++i;
+  const std::size_t parametersEnd = i;
+  while (i < bytes.size() && bytes[i] >= 0x20 && bytes[i] <= 0x2F && !(bytes[i] == '$' && !ss3)) ++i;
+  if (i == bytes.size()) return i >= LongestKey ? Parsed{i, std::nullopt} : Unfinished;
+  const char final = bytes[i];
+  const bool isFinal = (final >= 0x40 && final <= 0x7E) || (final == '$' && !ss3);
+  // A byte that cannot be part of the sequence ends it, unused.
+  if (!isFinal) return Parsed{i, std::nullopt};
+  if (i != parametersEnd) return Parsed{i + 1, std::nullopt};  // intermediates: no key
+  const auto parameters = bytes.substr(start, parametersEnd - start);
+  return Parsed{i + 1, event(ss3 ? ss3Key(parameters, final) : csiKey(parameters, final))};
+}
+
+Parsed escapeSequence(std::string_view bytes) {
+  if (bytes.size() < 2) return Unfinished;
+  const char second = bytes[1];
+  if (second == '[') {
+    if (bytes.size() < 3) return Unfinished;
+    // The Linux console's F1..F5: ESC [ [ A .. ESC [ [ E.
+    if (bytes[2] == '[') {
+      if (bytes.size() < 4) return Unfinished;
+      const char final = bytes[3];
+      if (final >= 'A' && final <= 'E') return Parsed{4, event(pckeys::F(final - 'A' + 1))};
+      return Parsed{4, std::nullopt};
+    }
+    return controlSequence(bytes, 2, false);
+  }
+  if (second == 'O') return controlSequence(bytes, 2, true);
+  // Alt plus a letter (xterm's meta-sends-escape, rxvt): the PC gives
+  // character 0 and the letter's scan code.
+  if ((second >= 'a' && second <= 'z') || (second >= 'A' && second <= 'Z'))
+    return Parsed{2, event(KeyPress{0, pckeys::Ctrl(second).scanCode})};
+  // Anything else after Esc (another Esc, a control byte) is a separate key:
+  // the user pressed Esc and then that key in quick succession.
+  return Parsed{1, event(pckeys::Esc)};
+}
+
+Parsed parse(std::string_view bytes) {
+  const auto first = static_cast<unsigned char>(bytes[0]);
+  if (first == Escape) return escapeSequence(bytes);
+  if (first >= 0x80) return utf8Character(bytes);
+  return Parsed{1, plainByte(first)};
+}
+
+}  // namespace
+
+std::optional<KeyEvent> KeyDecoder::next(int idleMs) {
+  while (!pending_.empty()) {
+    const Parsed parsed = parse(pending_);
+    if (parsed.length == 0) {
+      if (idleMs < EscapeDelayMs) return std::nullopt;
+      // Nothing more came: settle what there is.
+      std::optional<KeyEvent> settled;
+      if (pending_ == "\x1b") settled = event(pckeys::Esc);
+      if (pending_ == "\x1bO") settled = event(KeyPress{0, pckeys::Ctrl('O').scanCode});
+      pending_.clear();
+      if (settled) return settled;
+      continue;
+    }
+    pending_.erase(0, parsed.length);
+    if (parsed.event) return parsed.event;
+  }
+  return std::nullopt;
+}
+
+}  // namespace platform

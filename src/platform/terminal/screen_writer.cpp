@@ -1,0 +1,152 @@
+#include "screen_writer.h"
+
+#include <algorithm>
+
+#include "cp437.h"
+
+namespace platform {
+namespace {
+
+// The PC numbers its colours blue-green-red from bit 0, ANSI red-green-blue.
+int ansiColour(int pc) { return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2); }
+
+void number(std::string& out, int value) { out += std::to_string(value); }
+
+}  // namespace
+
+void ScreenWriter::resize(int columns, int rows) {
+  columns_ = std::max(columns, 0);
+  rows_ = std::max(rows, 0);
+  shown_.assign(static_cast<std::size_t>(columns_ * rows_), Shown{});
+  shownValid_ = false;
+  position_.reset();
+}
+
+void ScreenWriter::moveTo(std::string& out, int row, int column) {
+  if (position_ && position_->first == row) {
+    const int gap = column - position_->second;
+    if (gap == 0) return;
+    if (gap > 0) {
+      out += "\x1b[";
+      if (gap > 1) number(out, gap);
+      out += 'C';
+      position_->second = column;
+      return;
+    }
+  }
+  out += "\x1b[";
+  if (row != 1 || column != 1) number(out, row);
+  if (column != 1) {
+    out += ';';
+    number(out, column);
+  }
+  out += 'H';
+  position_ = {row, column};
+}
+
+void ScreenWriter::setPen(std::string& out, Pen pen) {
+  if (pen_ == pen) return;
+  std::string codes;
+  auto add = [&codes](int code) {
+    if (!codes.empty()) codes += ';';
+    number(codes, code);
+  };
+  const bool known = pen_.has_value();
+  if (!known) add(0);
+  const bool bright = pen.fg & 8;
+  if (!known || pen_->fg != pen.fg) {
+    if (kind_ == TerminalKind::LinuxConsole) {
+      // Only 8 colours: bold brings the bright half.
+      if (!known || (pen_->fg & 8) != (pen.fg & 8)) add(bright ? 1 : 22);
+      add(30 + ansiColour(pen.fg & 7));
+    } else {
+      add((bright ? 90 : 30) + ansiColour(pen.fg & 7));
+    }
+  }
+  if (!known || pen_->bg != pen.bg) {
+    const bool brightBg = (pen.bg & 8) && kind_ != TerminalKind::LinuxConsole;
+    add((brightBg ? 100 : 40) + ansiColour(pen.bg & 7));
+  }
+  out += "\x1b[" + codes + "m";
+  pen_ = pen;
+}
+
+void ScreenWriter::placeCursor(std::string& out, int row, int column, CursorShape shape) {
+  const bool visible =
+      shape != CursorShape::Hidden && row >= 1 && row <= rows_ && column >= 1 && column <= columns_;
+  if (!visible) {
+    if (cursorVisible_ != false) out += "\x1b[?25l";
+    cursorVisible_ = false;
+    return;
+  }
+  moveTo(out, row, column);
+  if (cursorVisible_ != true) out += "\x1b[?25h";
+  cursorVisible_ = true;
+  if (cursorShape_ != shape) {
+    const bool underline = shape == CursorShape::Underline;
+    if (kind_ == TerminalKind::LinuxConsole) {
+      // The console's cursor sizes: 2 underline, 4 lower half.
+      out += underline ? "\x1b[?2c" : "\x1b[?4c";
+    } else {
+      // DECSCUSR, blinking as the PC's: 3 underline, 1 block (the nearest
+      // to the PC's lower-half insert cursor).
+      out += underline ? "\x1b[3 q" : "\x1b[1 q";
+    }
+    cursorShape_ = shape;
+  }
+}
+
+std::string ScreenWriter::render(const Frame& frame) {
+  if (frame.cells != &lastCells_) lastCells_ = *frame.cells;
+  lastFrame_ = frame;
+  lastFrame_.cells = &lastCells_;
+
+  // The frame's top left corner on the terminal (0-based), centred when
+  // the terminal is larger.
+  const int top = std::max((rows_ - frame.rows) / 2, 0);
+  const int left = std::max((columns_ - frame.columns) / 2, 0);
+  const Byte border = frame.border & 0x0F;
+
+  std::string out;
+  std::string cells;
+  for (int row = 0; row < rows_; ++row) {
+    for (int column = 0; column < columns_; ++column) {
+      Shown wanted{' ', 7, border};
+      const int frameRow = row - top, frameColumn = column - left;
+      if (frameRow >= 0 && frameRow < frame.rows && frameColumn >= 0 && frameColumn < frame.columns) {
+        const Cell cell = lastCells_[static_cast<std::size_t>(frameRow * frame.columns + frameColumn)];
+        // Bit 7 (blink) is not shown.
+        wanted = Shown{cell.ch, static_cast<Byte>(cell.attr & 0x0F), static_cast<Byte>((cell.attr >> 4) & 0x07)};
+      }
+      Shown& current = shown_[static_cast<std::size_t>(row * columns_ + column)];
+      if (shownValid_ && current == wanted) continue;
+      moveTo(cells, row + 1, column + 1);
+      setPen(cells, Pen{wanted.fg, wanted.bg});
+      cells += cp437::ToUtf8(wanted.ch);
+      current = wanted;
+      // Auto-wrap is off: the cursor stays on the last column.
+      if (column + 1 < columns_) {
+        position_ = {row + 1, column + 2};
+      } else {
+        position_.reset();
+      }
+    }
+  }
+  shownValid_ = true;
+  // Hidden while the cells are written, so that it does not run across.
+  if (!cells.empty() && cursorVisible_ != false) {
+    out += "\x1b[?25l";
+    cursorVisible_ = false;
+  }
+  out += cells;
+  placeCursor(out, top + frame.cursor.row, left + frame.cursor.column, frame.cursor.shape);
+  return out;
+}
+
+std::string ScreenWriter::repaint() {
+  shownValid_ = false;
+  if (!lastFrame_.cells) return {};
+  return render(lastFrame_);
+}
+
+}  // namespace platform
