@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Faults in the saved game's file steps, met by the program's own load and
+# write-back (the probe), unchanged.
+#   record_faults.sh PROBE CASE
+# Exits 77 (skipped) when this machine cannot produce the fault.
+set -euo pipefail
+probe=$1 case=$2
+
+skip() { echo "SKIP: $*"; exit 77; }
+fail() { echo "FAIL ($case): $*"; exit 1; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+save=$work/GAME.SAV
+head -c 50000 /dev/urandom >"$save"
+# Site 1's Ore, which a save sets to 9999 (0F 27), starts at 0.
+printf '\0\0' | dd of="$save" bs=1 seek=9112 conv=notrunc status=none
+cp "$save" "$work/before"
+cp "$save" "$work/saved"
+printf '\x0f\x27' | dd of="$work/saved" bs=1 seek=9112 conv=notrunc status=none
+
+needs() {
+  case $1 in
+    strace)
+      command -v strace >/dev/null || skip "no strace"
+      strace -qq -o /dev/null -e inject=getpid:error=EPERM true 2>/dev/null ||
+        skip "strace cannot inject here (ptrace not permitted?)"
+      ;;
+    setpriv) ((EUID != 0)) || command -v setpriv >/dev/null || skip "no setpriv" ;;
+  esac
+}
+
+# Runs the probe with the syscalls on the saved game tampered with.
+inject() {
+  # LeakSanitizer cannot stop the world inside a traced process.
+  ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
+    strace -f -qq -o /dev/null -P "$save" "$@"
+}
+# Runs the probe with the file size limited to $1 KiB: a write across the
+# limit is cut short by the kernel, and the next one fails with EFBIG.
+limited() {
+  local blocks=$1
+  shift
+  (ulimit -f "$blocks" && trap '' XFSZ && "$@")
+}
+# Runs the probe as a user to whom file modes apply (root ignores them).
+unprivileged() {
+  chmod a-w "$save"
+  if ((EUID != 0)); then "$@"; return; fi
+  chmod 755 "$work"
+  cp "$probe" "$work/probe" && chmod 755 "$work/probe"
+  local command=("$@")
+  command[0]=$work/probe
+  setpriv --reuid=65534 --regid=65534 --clear-groups "${command[@]}"
+}
+
+# case: how the probe runs | load or save | exit code | the file afterwards
+#   (before: unchanged, saved: the record with the new value, any: not checked)
+case $case in
+  partial_write) needs strace; run=(inject -e inject=pwrite64:retval=37:when=1) mode=save want=0 file=saved ;;
+  interrupted) needs strace; run=(inject -e inject=openat,pread64,pwrite64:error=EINTR:when=1) mode=save want=0 file=saved ;;
+  # 8 KiB reach the file; the new value at 9,112 lies past them.
+  short_write) run=(limited 8) mode=save want=101 file=before ;;
+  write_eio) needs strace; run=(inject -e inject=pwrite64:error=EIO) mode=save want=160 file=before ;;
+  # The record went to the page cache before fsync failed: what reaches the
+  # disk is unknown, and the program says so instead of "saved". Only the
+  # first fsync fails, as a kernel reports a lost write-back once: asking
+  # again would wrongly succeed.
+  fsync_eio) needs strace; run=(inject -e inject=fsync:error=EIO:when=1) mode=save want=160 file=any ;;
+  read_eio) needs strace; run=(inject -e inject=pread64:error=EIO) mode=load want=161 file=before ;;
+  read_only) needs setpriv; run=(unprivileged) mode=save want=5 file=before ;;
+  *) fail "no such case" ;;
+esac
+
+set +e
+"${run[@]}" "$probe" "$mode" "$save" >"$work/out" 2>"$work/err"
+got=$?
+set -e
+((got == want)) || fail "exit $got, expected $want; $(cat "$work/err")"
+if ((want == 0)); then
+  grep -qx saved "$work/out" || fail "no success reported"
+else
+  ! grep -q saved "$work/out" || fail "reported saved after error $got"
+  grep -q "^Runtime error $(printf %03d "$want") at [0-9A-F]\{4\}:[0-9A-F]\{4\}\.$" "$work/err" ||
+    fail "no run-time error report: $(cat "$work/err")"
+fi
+(($(stat -c %s "$save") == 50000)) || fail "the file's length changed"
+[[ $file == any ]] || cmp -s "$save" "$work/$file" || fail "the file is not as expected ($file)"
+echo "ok: $case"
