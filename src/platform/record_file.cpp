@@ -61,8 +61,9 @@ int ResetFile(platform::RecordFile& file) {
 
 int SeekRecord(platform::RecordFile& file, long record) {
   if (file.fd < 0) return DosErrorFromErrno(EBADF, IoStep::Other);
+  // The record must end within the largest offset.
   const auto maxRecord = std::numeric_limits<off_t>::max() / static_cast<off_t>(file.recordSize);
-  if (record < 0 || record > maxRecord) return DosErrorFromErrno(EINVAL, IoStep::Other);
+  if (record < 0 || record >= maxRecord) return DosErrorFromErrno(EINVAL, IoStep::Other);
   file.position = record;
   return 0;
 }
