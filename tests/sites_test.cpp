@@ -262,7 +262,7 @@ TEST_F(SitesFlow, KeysOnTheViewingScreen) {
 
 TEST_F(SitesFlow, RosterShowsEveryNameByteAsItStands) {
   Bytes game = MakeGame();
-  for (int i = 0; i < 10; ++i) game[SiteOffset(9) + i] = 0;
+  for (int i = 0; i < 10; ++i) game[SiteOffset(9) + i] = game[SiteOffset(10) + i] = 0;
   game[SiteOffset(10) + 0] = 'A';
   game[SiteOffset(10) + 1] = 1;
   game[SiteOffset(10) + 2] = 'B';
