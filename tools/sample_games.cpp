@@ -1,0 +1,118 @@
+#include "sample_games.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace samples {
+namespace {
+
+// splitmix64: a few lines, no library, and fixed by its constants, so the
+// samples do not change with the compiler or the standard library.
+class Pattern {
+ public:
+  explicit Pattern(std::uint64_t seed) : state_(seed) {}
+  std::uint64_t next() {
+    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31);
+  }
+  // 0 .. bound-1; the slight bias of a modulo does not matter here.
+  std::uint32_t below(std::uint32_t bound) { return static_cast<std::uint32_t>(next() % bound); }
+  void fill(std::uint8_t* bytes, std::size_t count) {
+    for (std::size_t i = 0; i < count; i += 8) {
+      const std::uint64_t word = next();
+      for (std::size_t k = 0; k < 8 && i + k < count; ++k) {
+        bytes[i + k] = static_cast<std::uint8_t>(word >> (8 * k));
+      }
+    }
+  }
+
+ private:
+  std::uint64_t state_;
+};
+
+// Site names are put together from these; the longest pairs make ten
+// letters, which leaves no room for padding.
+constexpr std::array<std::string_view, 24> NameStarts{
+    "KES", "VOL", "ASH", "DUN", "TIR", "OSK", "BREN", "MAR", "QUIL", "HAL", "ZEN", "COR",
+    "LUM", "PYR", "ORD", "VES", "NOV", "THAL", "EMB", "WYND", "GLIM", "RAV", "THORN", "BRACK"};
+constexpr std::array<std::string_view, 16> NameEnds{
+    "TRA", "MERE", "FALL", "HOLM", "REACH", "DEEP", "GATE", "HAVEN",
+    "WATCH", "SPIRE", "ROCK", "MOOR", "VALE", "CREST", "FORD", "IS"};
+
+// The tail of a sample longer than one record; fixed, so that lengths are
+// all that differ between two long samples' tails.
+constexpr std::uint64_t TailSeed = 0x7A11C0DE5A3EULL;
+
+void nameSite(SiteRecord& site, Pattern& pattern, std::set<std::string>& taken) {
+  std::string name;
+  do {
+    name = std::string(NameStarts[pattern.below(NameStarts.size())]) +
+           std::string(NameEnds[pattern.below(NameEnds.size())]);
+  } while (!taken.insert(name).second);
+  const std::uint8_t padding = pattern.below(5) == 0 ? ' ' : 0;
+  std::memset(site.Name, padding, sizeof site.Name);
+  std::memcpy(site.Name, name.data(), name.size());
+}
+
+}  // namespace
+
+void fillSampleGame(SavedGame& game, std::uint64_t seed, int namedSites) {
+  Pattern pattern(seed);
+  pattern.fill(reinterpret_cast<std::uint8_t*>(&game), sizeof game);
+
+  namedSites = namedSites < 0 ? 0 : namedSites > UsedSites ? UsedSites : namedSites;
+  const int straggler = namedSites + 2;
+  std::set<std::string> taken;
+  for (int index = 0; index < UsedSites; ++index) {
+    SiteRecord& site = game.Sites[index];
+    const bool named = index < namedSites || index == straggler;
+    if (named) {
+      nameSite(site, pattern, taken);
+    } else {
+      std::memset(site.Name, 0, sizeof site.Name);
+    }
+    for (int item = 1; item <= 5; ++item) {
+      SiteValue(site, item).set(named ? static_cast<std::uint16_t>(pattern.below(10000)) : 0);
+    }
+  }
+  if (namedSites > 0) {
+    game.Sites[namedSites > 1 ? 1 : 0].Energy.set(12345);
+    game.Sites[namedSites - 1].Robots.set(65535);
+  }
+}
+
+std::error_code writeSampleGame(const std::filesystem::path& path, const SavedGame& game,
+                                std::size_t length) {
+  std::vector<std::uint8_t> bytes(length);
+  const auto* record = reinterpret_cast<const std::uint8_t*>(&game);
+  const std::size_t recordPart = length < sizeof game ? length : sizeof game;
+  std::copy_n(record, recordPart, bytes.begin());
+  Pattern(TailSeed).fill(bytes.data() + recordPart, length - recordPart);
+
+  // "x": the open itself fails on an existing file, with no window between
+  // a test for it and the create.
+  std::FILE* file = std::fopen(path.c_str(), "wbx");
+  if (file == nullptr) return {errno, std::generic_category()};
+  std::error_code result;
+  errno = 0;
+  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
+    result = {errno != 0 ? errno : EIO, std::generic_category()};
+  }
+  if (std::fclose(file) != 0 && !result) result = {errno, std::generic_category()};
+  if (result) {
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+  }
+  return result;
+}
+
+}  // namespace samples
