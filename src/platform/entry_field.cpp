@@ -46,7 +46,7 @@ enum class Action {
   StartCtrlQ,
 };
 
-// The editing keys, WordStar's Ctrl letters beside the PC's own keys.
+// The editing keys: the Ctrl letters beside the cursor and editing keys.
 Action actionOf(KeyPress key) {
   if (key.charCode == 0) {
     switch (key.scanCode) {
