@@ -1,0 +1,49 @@
+// The code page 437 table: what each cell byte shows and what typing the
+// glyph gives back.
+#include <gtest/gtest.h>
+
+#include "platform/terminal/cp437.h"
+#include "platform/terminal/key_decoder.h"
+
+namespace {
+
+using namespace platform;
+
+TEST(Cp437, EveryGlyphTypedBackGivesItsCode) {
+  for (int code = 0; code < 256; ++code) {
+    const auto byte = static_cast<Byte>(code);
+    KeyDecoder decoder;
+    decoder.feed(cp437::ToUtf8(byte));
+    const auto key = decoder.next(0);
+    ASSERT_TRUE(key) << "code " << code;
+    // 0 shows as a blank, which reads back as the blank's own code.
+    const Byte expected = code == 0 ? ' ' : byte;
+    EXPECT_EQ(key->key.charCode, expected) << "code " << code;
+    EXPECT_EQ(cp437::FromCodepoint(cp437::ToCodepoint(byte)), expected) << "code " << code;
+    EXPECT_FALSE(decoder.next(0)) << "code " << code;
+  }
+}
+
+TEST(Cp437, NoControlByteReachesTheTerminal) {
+  for (int code = 0; code < 256; ++code)
+    for (unsigned char ch : cp437::ToUtf8(static_cast<Byte>(code)))
+      EXPECT_TRUE(ch >= 0x20 && ch != 0x7F) << "code " << code << " writes byte " << int(ch);
+}
+
+TEST(Cp437, Glyphs) {
+  const std::pair<Byte, const char*> glyphs[] = {
+      {0x00, " "}, {0x01, "☺"}, {0x04, "♦"}, {0x10, "►"}, {0x18, "↑"}, {0x19, "↓"},
+      {0x7F, "⌂"}, {0x41, "A"}, {0x82, "é"}, {0xB0, "░"}, {0xB3, "│"}, {0xB8, "╕"},
+      {0xBE, "╛"}, {0xCD, "═"}, {0xD4, "╘"}, {0xD5, "╒"}, {0xDB, "█"}, {0xE1, "ß"},
+      {0xFE, "■"}, {0xFF, "\u00a0"},
+  };
+  for (const auto& [code, glyph] : glyphs) EXPECT_EQ(cp437::ToUtf8(code), glyph) << "code " << int(code);
+}
+
+TEST(Cp437, CharactersOutsideThePage) {
+  EXPECT_FALSE(cp437::FromCodepoint(U'€'));
+  EXPECT_FALSE(cp437::FromCodepoint(U'\u0007'));  // BEL is a symbol's code, not a character here
+  EXPECT_EQ(cp437::FromCodepoint(U' '), 0x20);
+}
+
+}  // namespace

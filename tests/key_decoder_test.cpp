@@ -1,0 +1,318 @@
+// The terminal's bytes as PC keys: one table per concern, keys compared and
+// reported by name.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/terminal/key_decoder.h"
+
+namespace {
+
+using platform::KeyDecoder;
+using platform::KeyEvent;
+
+std::string KeyName(const KeyEvent& event) {
+  if (event.ctrlBreak) return "Ctrl-Break";
+  static const std::map<std::pair<int, int>, std::string> names = [] {
+    std::map<std::pair<int, int>, std::string> out;
+    auto add = [&out](KeyPress key, std::string name) { out[{key.charCode, key.scanCode}] = std::move(name); };
+    using namespace pckeys;
+    add(Esc, "Esc");
+    add(Enter, "Enter");
+    add(Backspace, "Backspace");
+    add(CtrlBackspace, "Ctrl-Backspace");
+    add(Tab, "Tab");
+    add(Space, "Space");
+    add(Home, "Home");
+    add(Up, "Up");
+    add(PgUp, "PgUp");
+    add(Left, "Left");
+    add(Right, "Right");
+    add(End, "End");
+    add(Down, "Down");
+    add(PgDn, "PgDn");
+    add(Ins, "Ins");
+    add(Del, "Del");
+    add(CtrlLeft, "Ctrl-Left");
+    add(CtrlRight, "Ctrl-Right");
+    add(CtrlEnd, "Ctrl-End");
+    add(CtrlPgDn, "Ctrl-PgDn");
+    add(CtrlHome, "Ctrl-Home");
+    add(CtrlPgUp, "Ctrl-PgUp");
+    add({0, 141}, "Ctrl-Up");
+    add({0, 145}, "Ctrl-Down");
+    add({0, 146}, "Ctrl-Ins");
+    add({0, 147}, "Ctrl-Del");
+    add({0, 15}, "Shift-Tab");
+    add({0, 133}, "F11");
+    add({0, 134}, "F12");
+    for (int n = 1; n <= 10; ++n) {
+      add(F(n), "F" + std::to_string(n));
+      add({0, static_cast<Byte>(93 + n)}, "Ctrl-F" + std::to_string(n));
+    }
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+      add(Ctrl(letter), std::string("Ctrl-") + letter);
+      add({0, Ctrl(letter).scanCode}, std::string("Alt-") + letter);
+    }
+    return out;
+  }();
+  const auto found = names.find({event.key.charCode, event.key.scanCode});
+  if (found != names.end()) return found->second;
+  if (event.key.scanCode == 0 && event.key.charCode > 32 && event.key.charCode < 127)
+    return std::string("'") + static_cast<char>(event.key.charCode) + "'";
+  return "{" + std::to_string(event.key.charCode) + "," + std::to_string(event.key.scanCode) + "}";
+}
+
+std::string Names(const std::vector<KeyEvent>& events) {
+  std::string out;
+  for (const auto& event : events) out += (out.empty() ? "" : " ") + KeyName(event);
+  return out.empty() ? "(nothing)" : out;
+}
+
+// The bytes as a terminal sends them, readable in a failure message.
+std::string Shown(std::string_view bytes) {
+  std::string out;
+  for (unsigned char ch : bytes) {
+    if (ch == 0x1b) {
+      out += "\\e";
+    } else if (ch < 32 || ch >= 127) {
+      out += "\\x" + std::string(1, "0123456789abcdef"[ch >> 4]) + "0123456789abcdef"[ch & 15];
+    } else {
+      out += static_cast<char>(ch);
+    }
+  }
+  return out;
+}
+
+// Everything the bytes give, as if the input then stayed quiet for idleMs.
+std::vector<KeyEvent> Decode(KeyDecoder& decoder, std::string_view bytes, int idleMs) {
+  decoder.feed(bytes);
+  std::vector<KeyEvent> out;
+  while (auto event = decoder.next(idleMs)) out.push_back(*event);
+  return out;
+}
+
+std::vector<KeyEvent> DecodeSettled(std::string_view bytes) {
+  KeyDecoder decoder;
+  return Decode(decoder, bytes, KeyDecoder::EscapeDelayMs);
+}
+
+KeyEvent K(KeyPress key) { return KeyEvent{key, false}; }
+
+struct Case {
+  std::string bytes;
+  std::vector<KeyEvent> keys;
+};
+
+void ExpectTable(const std::vector<Case>& table) {
+  for (const auto& [bytes, keys] : table) {
+    // Arriving at once, as a terminal sends one key.
+    KeyDecoder decoder;
+    EXPECT_EQ(Names(Decode(decoder, bytes, 0)), Names(keys)) << "bytes " << Shown(bytes);
+    EXPECT_FALSE(decoder.waiting()) << "bytes " << Shown(bytes) << " left something waiting";
+  }
+}
+
+using namespace pckeys;
+
+TEST(KeyDecoder, FunctionKeysOfEachTerminalFamily) {
+  ExpectTable({
+      // xterm and most modern terminals, tmux, screen
+      {"\x1bOP", {K(F(1))}},
+      {"\x1bOQ", {K(F(2))}},
+      {"\x1bOR", {K(F(3))}},
+      {"\x1bOS", {K(F(4))}},
+      {"\x1b[15~", {K(F(5))}},
+      {"\x1b[17~", {K(F(6))}},
+      {"\x1b[18~", {K(F(7))}},
+      {"\x1b[19~", {K(F(8))}},
+      {"\x1b[20~", {K(F(9))}},
+      {"\x1b[21~", {K(F(10))}},
+      {"\x1b[23~", {K({0, 133})}},
+      {"\x1b[24~", {K({0, 134})}},
+      // the Linux console
+      {"\x1b[[A", {K(F(1))}},
+      {"\x1b[[B", {K(F(2))}},
+      {"\x1b[[C", {K(F(3))}},
+      {"\x1b[[D", {K(F(4))}},
+      {"\x1b[[E", {K(F(5))}},
+      // rxvt
+      {"\x1b[11~", {K(F(1))}},
+      {"\x1b[12~", {K(F(2))}},
+      {"\x1b[13~", {K(F(3))}},
+      {"\x1b[14~", {K(F(4))}},
+      // with Ctrl: xterm's modifier parameter, rxvt's '^'
+      {"\x1b[1;5P", {K({0, 94})}},
+      {"\x1b[1;5S", {K({0, 97})}},
+      {"\x1b[15;5~", {K({0, 98})}},
+      {"\x1b[21;5~", {K({0, 103})}},
+      {"\x1b[11^", {K({0, 94})}},
+      {"\x1bO5Q", {K({0, 95})}},
+  });
+}
+
+TEST(KeyDecoder, CursorAndEditingKeys) {
+  ExpectTable({
+      {"\x1b[A", {K(Up)}},
+      {"\x1b[B", {K(Down)}},
+      {"\x1b[C", {K(Right)}},
+      {"\x1b[D", {K(Left)}},
+      // application cursor mode
+      {"\x1bOA", {K(Up)}},
+      {"\x1bOB", {K(Down)}},
+      {"\x1bOC", {K(Right)}},
+      {"\x1bOD", {K(Left)}},
+      // Home and End in all their forms
+      {"\x1b[H", {K(Home)}},
+      {"\x1b[F", {K(End)}},
+      {"\x1bOH", {K(Home)}},
+      {"\x1bOF", {K(End)}},
+      {"\x1b[1~", {K(Home)}},
+      {"\x1b[4~", {K(End)}},
+      {"\x1b[7~", {K(Home)}},
+      {"\x1b[8~", {K(End)}},
+      {"\x1b[2~", {K(Ins)}},
+      {"\x1b[3~", {K(Del)}},
+      {"\x1b[5~", {K(PgUp)}},
+      {"\x1b[6~", {K(PgDn)}},
+      // an explicit "no modifier" parameter
+      {"\x1b[1;1A", {K(Up)}},
+      {"\x1b[3;1~", {K(Del)}},
+  });
+}
+
+TEST(KeyDecoder, CursorKeysWithCtrl) {
+  ExpectTable({
+      // xterm, tmux
+      {"\x1b[1;5D", {K(CtrlLeft)}},
+      {"\x1b[1;5C", {K(CtrlRight)}},
+      {"\x1b[1;5H", {K(CtrlHome)}},
+      {"\x1b[1;5F", {K(CtrlEnd)}},
+      {"\x1b[1;5A", {K({0, 141})}},
+      {"\x1b[1;5B", {K({0, 145})}},
+      {"\x1b[5;5~", {K(CtrlPgUp)}},
+      {"\x1b[6;5~", {K(CtrlPgDn)}},
+      {"\x1b[3;5~", {K({0, 147})}},
+      {"\x1b[1;5~", {K(CtrlHome)}},
+      // rxvt
+      {"\x1bOd", {K(CtrlLeft)}},
+      {"\x1bOc", {K(CtrlRight)}},
+      {"\x1bOa", {K({0, 141})}},
+      {"\x1bOb", {K({0, 145})}},
+      {"\x1b[7^", {K(CtrlHome)}},
+      {"\x1b[8^", {K(CtrlEnd)}},
+      {"\x1b[5^", {K(CtrlPgUp)}},
+      {"\x1b[6^", {K(CtrlPgDn)}},
+      {"\x1b[2^", {K({0, 146})}},
+  });
+}
+
+TEST(KeyDecoder, OtherModifiersAreDroppedWhole) {
+  // Each followed by a letter, which must come through alone.
+  ExpectTable({
+      {"\x1b[1;2Ax", {K(Char('x'))}},   // Shift-Up
+      {"\x1b[1;3Dx", {K(Char('x'))}},   // Alt-Left
+      {"\x1b[1;6Cx", {K(Char('x'))}},   // Ctrl-Shift-Right
+      {"\x1b[15;2~x", {K(Char('x'))}},  // Shift-F5
+      {"\x1b[3;3~x", {K(Char('x'))}},   // Alt-Del
+      {"\x1b[2$x", {K(Char('x'))}},     // rxvt Shift-Ins
+      {"\x1b[7@x", {K(Char('x'))}},     // rxvt Ctrl-Shift-Home
+      {"\x1b[ax", {K(Char('x'))}},      // rxvt Shift-Up
+  });
+}
+
+TEST(KeyDecoder, UnknownSequencesAreSwallowedWhole) {
+  ExpectTable({
+      {"\x1b[99~a", {K(Char('a'))}},
+      {"\x1b[?1;2ca", {K(Char('a'))}},    // a device attributes answer
+      {"\x1b[12;40Ra", {K(Char('a'))}},   // a cursor position report, not F3
+      {"\x1b[200~a", {K(Char('a'))}},     // start of a bracketed paste
+      {"\x1b[1;5;9Aa", {K(Char('a'))}},   // too many parameters
+      {"\x1bOja", {K(Char('a'))}},        // keypad * in application mode
+      {"\x1b[[Za", {K(Char('a'))}},
+      {"\x1b[ qa", {K(Char('a'))}},       // an intermediate byte
+      {"\x1b[Ga", {K(Char('a'))}},        // keypad 5
+      // a control byte breaks a sequence off; the byte itself counts
+      {"\x1b[1;\x01", {K(Ctrl('A'))}},
+      {"\x1b[12\x1b[A", {K(Up)}},
+  });
+}
+
+TEST(KeyDecoder, ControlBytesAndCtrlLetters) {
+  ExpectTable({
+      {"\x01", {K(Ctrl('A'))}},
+      {"\x03", {K(Ctrl('C'))}},  // an ordinary key: ISIG is off
+      {"\x11", {K(Ctrl('Q'))}},  // IXON is off
+      {"\x13", {K(Ctrl('S'))}},
+      {"\x1a", {K(Ctrl('Z'))}},
+      {"\x09", {K(Tab)}},
+      {"\x0d", {K(Enter)}},
+      {"\x0a", {K(Enter)}},  // Enter typed ahead in cooked mode
+      {"\x7f", {K(Backspace)}},
+      {"\x08", {K(CtrlBackspace)}},
+      {"\x1c", {KeyEvent{{}, true}}},
+      {" ", {K(Space)}},
+      {"a", {K(Char('a'))}},
+      {"~", {K(Char('~'))}},
+      {std::string(1, '\0'), {K({0, 3})}},
+      // keys that came in one read
+      {"a\x1b[Bb\x1bOP\r", {K(Char('a')), K(Down), K(Char('b')), K(F(1)), K(Enter)}},
+  });
+}
+
+TEST(KeyDecoder, LoneEscWaitsForItsDelay) {
+  KeyDecoder decoder;
+  EXPECT_EQ(Names(Decode(decoder, "\x1b", 0)), "(nothing)");
+  EXPECT_TRUE(decoder.waiting());
+  EXPECT_EQ(Names(Decode(decoder, "", KeyDecoder::EscapeDelayMs - 1)), "(nothing)");
+  EXPECT_EQ(Names(Decode(decoder, "", KeyDecoder::EscapeDelayMs)), "Esc");
+  EXPECT_FALSE(decoder.waiting());
+}
+
+TEST(KeyDecoder, SequenceCompletedWithinTheDelayIsOneKey) {
+  KeyDecoder decoder;
+  EXPECT_EQ(Names(Decode(decoder, "\x1b", 0)), "(nothing)");
+  EXPECT_EQ(Names(Decode(decoder, "[", 10)), "(nothing)");
+  EXPECT_EQ(Names(Decode(decoder, "1;5", 0)), "(nothing)");
+  EXPECT_EQ(Names(Decode(decoder, "C", 0)), "Ctrl-Right");
+}
+
+TEST(KeyDecoder, EscFollowedQuicklyByOtherKeys) {
+  const std::vector<Case> table = {
+      {"\x1b\x1b[B", {K(Esc), K(Down)}},
+      {"\x1b\x1b", {K(Esc), K(Esc)}},
+      {"\x1b\r", {K(Esc), K(Enter)}},
+      {"\x1b" "x", {K({0, 45})}},  // Alt-X, as a PC gives it
+      {"\x1bO", {K({0, 24})}},     // Alt-O: nothing followed within the delay
+      {"\x1b[", {}},               // half a sequence: dropped, never Esc then '['
+      {"\x1b[1;5", {}},
+  };
+  for (const auto& [bytes, keys] : table)
+    EXPECT_EQ(Names(DecodeSettled(bytes)), Names(keys)) << "bytes " << Shown(bytes);
+}
+
+TEST(KeyDecoder, Utf8CharactersAsCodePage437) {
+  ExpectTable({
+      {"\xc3\xa9", {K(Char('\x82'))}},      // é
+      {"\xc3\xbc", {K(Char('\x81'))}},      // ü
+      {"\xc2\xa3", {K(Char('\x9c'))}},      // £
+      {"\xe2\x96\x91", {K(Char('\xb0'))}},  // ░
+      {"\xe2\x95\x90", {K(Char('\xcd'))}},  // ═
+      {"\xce\xb1", {K(Char('\xe0'))}},      // α
+      {"\xe2\x82\xac" "a", {K(Char('a'))}},  // € has no code: dropped
+      {"\xf0\x9f\x98\x80" "a", {K(Char('a'))}},  // nor has an emoji
+      {"\xff" "a", {K(Char('a'))}},          // not UTF-8
+      {"\xc0\xaf" "a", {K(Char('a'))}},      // overlong
+      {"\xc3" "a", {K(Char('a'))}},          // cut short
+  });
+  // A character split across two reads.
+  KeyDecoder decoder;
+  EXPECT_EQ(Names(Decode(decoder, "\xe2\x95", 0)), "(nothing)");
+  EXPECT_EQ(Names(Decode(decoder, "\x90", 0)), Names({K(Char('\xcd'))}));
+  // Never finished: dropped once the delay has passed.
+  EXPECT_EQ(Names(DecodeSettled("\xe2\x95")), "(nothing)");
+}
+
+}  // namespace

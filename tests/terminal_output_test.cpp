@@ -1,0 +1,317 @@
+// What the terminal backend writes, replayed on a small model terminal that
+// knows only the sequences the writer may send: which cells were written,
+// what they show, in which colours, and where the cursor is.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/terminal/cp437.h"
+#include "platform/terminal/screen_writer.h"
+
+namespace {
+
+using namespace platform;
+
+class ModelTerminal {
+ public:
+  struct Cell {
+    char32_t ch = U'?';
+    int fg = -1, bg = -1;  // SGR numbers: 30..37 / 90..97 and 40..47 / 100..107
+    bool bold = false;
+  };
+
+  ModelTerminal(int columns, int rows)
+      : columns_(columns), rows_(rows), cells_(static_cast<std::size_t>(columns * rows)) {}
+
+  // Replays the bytes; `written` holds the cells they wrote (1-based row, column).
+  void replay(const std::string& bytes) {
+    written.clear();
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+      const auto ch = static_cast<unsigned char>(bytes[i]);
+      if (ch == 0x1b) {
+        i = sequence(bytes, i);
+      } else if (ch < 0x20 || ch == 0x7F) {
+        ADD_FAILURE() << "control byte " << int(ch) << " at " << i;
+        ++i;
+      } else {
+        i = character(bytes, i);
+      }
+    }
+  }
+
+  const Cell& at(int row, int column) const {
+    return cells_[static_cast<std::size_t>((row - 1) * columns_ + column - 1)];
+  }
+
+  std::set<std::pair<int, int>> written;
+  int row = 1, column = 1;
+  bool cursorVisible = true;
+  std::string cursorShape = "default";
+
+ private:
+  std::size_t character(const std::string& bytes, std::size_t i) {
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    char32_t codepoint = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) codepoint = (codepoint << 6) | (bytes[i + k] & 0x3F);
+    if (pastEdge_) ADD_FAILURE() << "wrote past the right edge on row " << row;
+    if (row < 1 || row > rows_ || column < 1 || column > columns_) {
+      ADD_FAILURE() << "wrote off the terminal at " << row << "," << column;
+    } else {
+      cells_[static_cast<std::size_t>((row - 1) * columns_ + column - 1)] = Cell{codepoint, fg_, bg_, bold_};
+      written.insert({row, column});
+    }
+    // Auto-wrap is off: the cursor stays on the last column.
+    if (column < columns_) {
+      ++column;
+    } else {
+      pastEdge_ = true;
+    }
+    return i + length;
+  }
+
+  std::size_t sequence(const std::string& bytes, std::size_t i) {
+    if (i + 1 >= bytes.size() || bytes[i + 1] != '[') {
+      ADD_FAILURE() << "unexpected escape at " << i;
+      return i + 1;
+    }
+    std::size_t end = i + 2;
+    while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7E)) ++end;
+    if (end == bytes.size()) {
+      ADD_FAILURE() << "unfinished sequence at " << i;
+      return end;
+    }
+    const std::string body = bytes.substr(i + 2, end - i - 2);
+    const char final = bytes[end];
+    std::vector<int> numbers;
+    bool isPrivate = !body.empty() && body[0] == '?';
+    std::string digits = isPrivate ? body.substr(1) : body;
+    std::string intermediate;
+    if (!digits.empty() && digits.back() == ' ') {
+      intermediate = " ";
+      digits.pop_back();
+    }
+    std::size_t start = 0;
+    while (start <= digits.size() && !digits.empty()) {
+      const std::size_t semicolon = std::min(digits.find(';', start), digits.size());
+      numbers.push_back(std::stoi("0" + digits.substr(start, semicolon - start)));
+      start = semicolon + 1;
+    }
+    auto arg = [&numbers](std::size_t k, int fallback) {
+      return k < numbers.size() && numbers[k] != 0 ? numbers[k] : fallback;
+    };
+    if (!isPrivate && intermediate.empty() && final == 'H') {
+      row = arg(0, 1);
+      column = arg(1, 1);
+      pastEdge_ = false;
+    } else if (!isPrivate && intermediate.empty() && final == 'C') {
+      column = std::min(column + arg(0, 1), columns_);
+      pastEdge_ = false;
+    } else if (!isPrivate && intermediate.empty() && final == 'm') {
+      if (numbers.empty()) numbers.push_back(0);
+      for (int code : numbers) sgr(code);
+    } else if (isPrivate && (final == 'h' || final == 'l') && numbers == std::vector<int>{25}) {
+      cursorVisible = final == 'h';
+    } else if (isPrivate && final == 'c' && numbers.size() == 1) {
+      cursorShape = "console " + std::to_string(numbers[0]);
+    } else if (intermediate == " " && final == 'q' && numbers.size() == 1) {
+      cursorShape = "DECSCUSR " + std::to_string(numbers[0]);
+    } else {
+      ADD_FAILURE() << "unexpected sequence ESC [" << body << final;
+    }
+    return end + 1;
+  }
+
+  void sgr(int code) {
+    if (code == 0) {
+      fg_ = bg_ = -1;
+      bold_ = false;
+    } else if (code == 1) {
+      bold_ = true;
+    } else if (code == 22) {
+      bold_ = false;
+    } else if ((code >= 30 && code <= 37) || (code >= 90 && code <= 97)) {
+      fg_ = code;
+    } else if ((code >= 40 && code <= 47) || (code >= 100 && code <= 107)) {
+      bg_ = code;
+    } else {
+      ADD_FAILURE() << "unexpected SGR " << code;
+    }
+  }
+
+  int columns_, rows_;
+  std::vector<Cell> cells_;
+  int fg_ = -1, bg_ = -1;
+  bool bold_ = false;
+  bool pastEdge_ = false;
+};
+
+// An 80 x 25 PC screen holding every code page byte, in changing colours.
+struct PcScreen {
+  PcScreen() : cells(80 * 25) {
+    for (std::size_t i = 0; i < cells.size(); ++i)
+      cells[i] = Cell{static_cast<Byte>(i % 256), static_cast<Byte>(0x10 + i % 7)};
+  }
+  Frame frame() const { return Frame{80, 25, &cells, cursor, border}; }
+  Cell& at(int row, int column) { return cells[static_cast<std::size_t>((row - 1) * 80 + column - 1)]; }
+  std::vector<Cell> cells;
+  CursorState cursor{1, 1, CursorShape::Hidden};
+  Byte border = 1;
+};
+
+// The model shows the PC screen's characters with the frame's top left
+// corner at (top, left) on the terminal.
+void ExpectShows(const ModelTerminal& terminal, const PcScreen& screen, int top, int left, int rows, int columns) {
+  for (int row = 1; row <= rows; ++row)
+    for (int column = 1; column <= columns; ++column) {
+      const Cell cell = screen.cells[static_cast<std::size_t>((row - 1) * 80 + column - 1)];
+      ASSERT_EQ(terminal.at(top + row - 1, left + column - 1).ch, cp437::ToCodepoint(cell.ch))
+          << "PC cell " << row << "," << column;
+    }
+}
+
+TEST(TerminalOutput, FirstFrameInFullThenOnlyTheChangedCells) {
+  ScreenWriter writer(TerminalKind::Xterm);
+  writer.resize(80, 25);
+  ModelTerminal terminal(80, 25);
+  PcScreen screen;
+  terminal.replay(writer.render(screen.frame()));
+  EXPECT_EQ(terminal.written.size(), 80u * 25u);
+  ExpectShows(terminal, screen, 1, 1, 25, 80);
+
+  // One character and one colour change, far apart on the screen.
+  screen.at(3, 10).ch = 'Z';
+  screen.at(25, 80).attr = 0x4E;
+  terminal.replay(writer.render(screen.frame()));
+  EXPECT_EQ(terminal.written, (std::set<std::pair<int, int>>{{3, 10}, {25, 80}}));
+  ExpectShows(terminal, screen, 1, 1, 25, 80);
+  EXPECT_EQ(terminal.at(25, 80).fg, 93);
+  EXPECT_EQ(terminal.at(25, 80).bg, 41);
+
+  EXPECT_EQ(writer.render(screen.frame()), "") << "an unchanged frame writes nothing";
+}
+
+TEST(TerminalOutput, ColoursPerTerminalKind) {
+  struct Case {
+    Byte attr;
+    int fg;
+    bool bold;
+    int bg;
+  };
+  const std::vector<Case> xterm = {
+      {0x1F, 97, false, 44}, {0x1E, 93, false, 44}, {0x1B, 96, false, 44}, {0x1A, 92, false, 44},
+      {0x4E, 93, false, 41}, {0x70, 30, false, 47}, {0x0F, 97, false, 40}, {0x11, 34, false, 44},
+      {0x07, 37, false, 40}, {0x61, 34, false, 43}, {0x8E, 93, false, 40},  // bit 7 shows nothing
+  };
+  const std::vector<Case> linuxConsole = {
+      {0x1F, 37, true, 44}, {0x17, 37, false, 44}, {0x1E, 33, true, 44}, {0x4E, 33, true, 41},
+      {0x70, 30, false, 47}, {0x0C, 31, true, 40}, {0x04, 31, false, 40},
+  };
+  for (const auto& [kind, table] : {std::pair{TerminalKind::Xterm, xterm}, std::pair{TerminalKind::LinuxConsole, linuxConsole}}) {
+    PcScreen screen;
+    for (std::size_t i = 0; i < table.size(); ++i) screen.at(1, static_cast<int>(i) + 1) = Cell{'x', table[i].attr};
+    ScreenWriter writer(kind);
+    writer.resize(80, 25);
+    ModelTerminal terminal(80, 25);
+    terminal.replay(writer.render(screen.frame()));
+    for (std::size_t i = 0; i < table.size(); ++i) {
+      const auto& cell = terminal.at(1, static_cast<int>(i) + 1);
+      EXPECT_EQ(cell.fg, table[i].fg) << "attribute " << std::hex << int(table[i].attr);
+      EXPECT_EQ(cell.bold, table[i].bold) << "attribute " << std::hex << int(table[i].attr);
+      EXPECT_EQ(cell.bg, table[i].bg) << "attribute " << std::hex << int(table[i].attr);
+    }
+  }
+}
+
+TEST(TerminalOutput, LargerTerminalCentresTheScreenInTheBorderColour) {
+  ScreenWriter writer(TerminalKind::Xterm);
+  writer.resize(100, 30);
+  ModelTerminal terminal(100, 30);
+  PcScreen screen;
+  screen.cursor = CursorState{5, 2, CursorShape::Underline};
+  terminal.replay(writer.render(screen.frame()));
+  EXPECT_EQ(terminal.written.size(), 100u * 30u);
+  ExpectShows(terminal, screen, 3, 11, 25, 80);
+  for (auto [row, column] : {std::pair{1, 1}, {2, 50}, {3, 10}, {27, 91}, {28, 1}, {30, 100}}) {
+    EXPECT_EQ(terminal.at(row, column).ch, U' ') << row << "," << column;
+    EXPECT_EQ(terminal.at(row, column).bg, 44) << row << "," << column;
+  }
+  EXPECT_EQ(std::pair(terminal.row, terminal.column), std::pair(4, 15));
+  EXPECT_TRUE(terminal.cursorVisible);
+
+  // A new border colour rewrites the surround and nothing else.
+  screen.border = 0;
+  terminal.replay(writer.render(screen.frame()));
+  EXPECT_EQ(terminal.written.size(), 100u * 30u - 80u * 25u);
+  EXPECT_EQ(terminal.at(1, 1).bg, 40);
+  EXPECT_FALSE(terminal.written.contains({3, 11}));
+}
+
+TEST(TerminalOutput, SmallerTerminalShowsTheTopLeftPartUnwrapped) {
+  ScreenWriter writer(TerminalKind::Xterm);
+  writer.resize(70, 20);
+  ModelTerminal terminal(70, 20);
+  PcScreen screen;
+  screen.cursor = CursorState{75, 3, CursorShape::Underline};  // beyond the right edge
+  terminal.replay(writer.render(screen.frame()));
+  EXPECT_EQ(terminal.written.size(), 70u * 20u);
+  ExpectShows(terminal, screen, 1, 1, 20, 70);
+  EXPECT_FALSE(terminal.cursorVisible);
+}
+
+TEST(TerminalOutput, ResizePaintsTheNewSizeInFull) {
+  ScreenWriter writer(TerminalKind::Xterm);
+  writer.resize(80, 25);
+  PcScreen screen;
+  writer.render(screen.frame());
+  writer.resize(90, 27);
+  ModelTerminal terminal(90, 27);
+  terminal.replay(writer.repaint());
+  EXPECT_EQ(terminal.written.size(), 90u * 27u);
+  ExpectShows(terminal, screen, 2, 6, 25, 80);
+}
+
+TEST(TerminalOutput, CursorShapesAndVisibility) {
+  struct Case {
+    TerminalKind kind;
+    CursorShape shape;
+    bool visible;
+    std::string drawn;
+  };
+  const Case table[] = {
+      {TerminalKind::Xterm, CursorShape::Underline, true, "DECSCUSR 3"},
+      {TerminalKind::Xterm, CursorShape::HalfBlock, true, "DECSCUSR 1"},
+      {TerminalKind::Xterm, CursorShape::Hidden, false, "default"},
+      {TerminalKind::LinuxConsole, CursorShape::Underline, true, "console 2"},
+      {TerminalKind::LinuxConsole, CursorShape::HalfBlock, true, "console 4"},
+  };
+  for (const auto& [kind, shape, visible, drawn] : table) {
+    ScreenWriter writer(kind);
+    writer.resize(80, 25);
+    ModelTerminal terminal(80, 25);
+    PcScreen screen;
+    screen.cursor = CursorState{12, 24, shape};
+    terminal.replay(writer.render(screen.frame()));
+    EXPECT_EQ(terminal.cursorVisible, visible) << drawn;
+    EXPECT_EQ(terminal.cursorShape, drawn);
+    if (visible) {
+      EXPECT_EQ(std::pair(terminal.row, terminal.column), std::pair(24, 12)) << drawn;
+    }
+  }
+  // Hiding it again, and nothing more when nothing changes.
+  ScreenWriter writer(TerminalKind::Xterm);
+  writer.resize(80, 25);
+  ModelTerminal terminal(80, 25);
+  PcScreen screen;
+  screen.cursor = CursorState{12, 24, CursorShape::HalfBlock};
+  terminal.replay(writer.render(screen.frame()));
+  screen.cursor.shape = CursorShape::Hidden;
+  terminal.replay(writer.render(screen.frame()));
+  EXPECT_FALSE(terminal.cursorVisible);
+  EXPECT_EQ(writer.render(screen.frame()), "");
+}
+
+}  // namespace
