@@ -1,13 +1,121 @@
 #include "file_picker.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "dos_errors.h"
+#include "pick_grid.h"
+#include "pick_window.h"
+#include "screen.h"
+
+// Only PickFramed changes what this picker does: the program always lists
+// bare names with their extensions, as they stand on disk.
 bool PickShowSizes = true;
 Byte PickSizeMode = 0;
 bool PickLowerCase = false;
 bool PickShowExtensions = true;
 bool PickFramed = true;
 
-std::uint16_t PickFile(const Text&, Byte, Byte, Byte, Byte, Byte, const ColourSet&,
+namespace {
+
+constexpr int CellWidth = 15;  // a blank, a name of up to 13 characters, a blank
+constexpr std::size_t MaxNames = 500;
+constexpr Byte HiddenAttribute = 2;
+
+char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+
+// "*" and "?" over the whole name, letters in either case: DOS knew no case,
+// so GAME1.SAV and game1.sav both answer "*.SAV".
+bool matches(const char* pattern, const char* name) {
+  for (; *pattern != '\0'; ++pattern, ++name) {
+    if (*pattern == '*') {
+      for (const char* rest = name;; ++rest) {
+        if (matches(pattern + 1, rest)) return true;
+        if (*rest == '\0') return false;
+      }
+    }
+    if (*name == '\0' || (*pattern != '?' && upper(*pattern) != upper(*name))) return false;
+  }
+  return *name == '\0';
+}
+
+// The root has its slash already.
+std::string inDirectory(const std::string& directory, const std::string& name) {
+  return directory.back() == '/' ? directory + name : directory + "/" + name;
+}
+
+struct DirCloser {
+  void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+// The first MaxNames regular files (links followed) that the directory gives
+// for the pattern, in the directory's order; 0 or an errno value.
+int listNames(const std::string& directory, const std::string& pattern, bool withHidden,
+              std::vector<std::string>& names) {
+  const std::unique_ptr<DIR, DirCloser> dir(::opendir(directory.c_str()));
+  if (!dir) return errno;
+  while (names.size() < MaxNames) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir.get());
+    if (entry == nullptr) return errno;
+    const std::string name = entry->d_name;
+    if ((name[0] == '.' && !withHidden) || !matches(pattern.c_str(), name.c_str())) continue;
+    struct stat info {};
+    if (::stat(inDirectory(directory, name).c_str(), &info) == 0 && S_ISREG(info.st_mode))
+      names.push_back(name);
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::uint16_t PickFile(const Text& pattern, Byte searchAttributes, Byte leftColumn, Byte topRow,
+                       Byte bottomRow, Byte columnCount, const ColourSet& colours,
                        Text& chosenPath) {
   chosenPath.clear();
-  return PickNoFiles;  // placeholder until the file picker lands
+  Text namePattern = pattern;
+  std::transform(namePattern.begin(), namePattern.end(), namePattern.begin(), upper);
+
+  const int edges = PickFramed ? 2 : 0;
+  int columns = columnCount;
+  int right = leftColumn + columns * CellWidth + edges - 1;
+  if (right > ScreenColumns) {
+    right = ScreenColumns;
+    while (columns > 0 && right - leftColumn + 1 - edges < columns * CellWidth) --columns;
+  }
+  if (columns == 0) return PickNoFit;
+
+  std::error_code failure;
+  const std::string directory = std::filesystem::current_path(failure).string();
+  int error = failure.value();
+  std::vector<std::string> names;
+  if (error == 0)
+    error = listNames(directory, namePattern, (searchAttributes & HiddenAttribute) != 0, names);
+  // A directory that is gone is an empty search, as DOS's "path not found" was.
+  if (error == ENOENT || error == ENOTDIR) return PickNoFiles;
+  if (error != 0)
+    return static_cast<std::uint16_t>(platform::DosErrorFromErrno(error, platform::IoStep::Other));
+  if (names.empty()) return PickNoFiles;
+  // Byte order, so that GAME.SAV comes before GAME1.SAV.
+  std::sort(names.begin(), names.end());
+
+  const int callersColumns = PickColumns;
+  PickColumns = columns;
+  std::uint16_t picked = 1;
+  const bool shown = PickWindow(
+      [&names](std::uint16_t item) { return " " + names[item - 1u]; },
+      static_cast<std::uint16_t>(names.size()), leftColumn, topRow, static_cast<Byte>(right),
+      bottomRow, PickFramed, colours, " " + inDirectory(directory, namePattern) + " ", picked);
+  PickColumns = callersColumns;
+  if (!shown) return PickNoMemory;
+  if (LastPickCommand == static_cast<Byte>(platform::PickCommand::Select))
+    chosenPath = inDirectory(directory, names[picked - 1u]);
+  return PickOk;
 }

@@ -23,9 +23,12 @@ enum : std::uint16_t {
   PickNoFit = 5,
 };
 
-// Lists the files matching the pattern (wildcards * and ?) in a pick window
-// whose right column follows from columnCount; chosenPath is emptied first
-// and receives the chosen file's full path.
+// Lists the regular files of the current directory whose names match the
+// pattern (wildcards * and ?, letters in either case) in a pick window whose
+// right column follows from columnCount; names starting with "." count as
+// hidden (attribute bit 2). chosenPath is emptied first and receives the
+// chosen file's full path. Other results: a DOS error number when the
+// directory cannot be read.
 std::uint16_t PickFile(const Text& pattern, Byte searchAttributes, Byte leftColumn, Byte topRow,
                        Byte bottomRow, Byte columnCount, const ColourSet& colours,
                        Text& chosenPath);

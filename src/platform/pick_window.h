@@ -20,8 +20,10 @@ extern int PickColumns;
 // The more-names hint on the bottom frame line of a list longer than its window.
 extern bool PickMoreHint;
 
-// Shows the window until Enter or Esc. Gives false, showing nothing and
-// leaving selectedItem alone, when the window cannot be made.
+// Shows the window until Enter or Esc and hands back the highlighted item;
+// Ctrl-Break is ignored meanwhile. Gives false, showing nothing and leaving
+// selectedItem alone, when the window cannot be made: no memory for it, no
+// items, or a rectangle with no room inside for a row of PickColumns cells.
 bool PickWindow(const PickItemText& itemText, std::uint16_t itemCount, Byte left, Byte top,
                 Byte right, Byte bottom, bool framed, const ColourSet& colours,
                 const Text& title, std::uint16_t& selectedItem);

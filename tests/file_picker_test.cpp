@@ -1,0 +1,292 @@
+// The file picker on real directories: what it lists, how it shows the
+// list, and what it hands back.
+#include "platform/file_picker.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/pick_window.h"
+#include "shell/helpers.h"
+#include "shell/main_menu.h"
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::RowColours;
+using platform::RowText;
+using Screen = std::vector<Cell>;
+
+std::vector<Byte> Repeat(Byte colour, int count) {
+  return std::vector<Byte>(static_cast<std::size_t>(count), colour);
+}
+
+void Touch(const std::string& name) { WriteBytes(name, {}); }
+
+// Names F001.SAV, F002.SAV, ...
+std::string Numbered(int n) {
+  const std::string digits = std::to_string(n);
+  return "F" + std::string(3 - std::min<std::size_t>(digits.size(), 3), '0') + digits + ".SAV";
+}
+
+// The top frame line between its corners, less the line on either side.
+std::string Header(const std::vector<Cell>& screen) {
+  std::string line = platform::RowText(screen, 7, 11, 70);
+  line.erase(0, line.find_first_not_of('\xCD'));
+  line.erase(line.find_last_not_of('\xCD') + 1);
+  return line;
+}
+
+// A cell of the picker: a blank, the name, padded to 15.
+std::string CellText(const std::string& name) { return PadRight(" " + name, 15).substr(0, 15); }
+
+class FilePicker : public HeadlessTest {
+ protected:
+  // Runs the picker as the program calls it, the keys closed with Esc
+  // unless they close it themselves.
+  std::uint16_t Pick(std::vector<KeyPress> keys = {}, Byte attributes = 1,
+                     const Text& pattern = "*.SAV") {
+    if (keys.empty() || (keys.back() != pckeys::Enter && keys.back() != pckeys::Esc))
+      keys.push_back(pckeys::Esc);
+    for (auto key : keys) backend.push(key);
+    chosen = "not emptied";
+    return PickFile(pattern, attributes, 10, 7, 23, 4, MenuColors, chosen);
+  }
+  const Screen& Opened() const { return backend.waits.front(); }
+  const Screen& Last() const { return backend.waits.back(); }
+  std::string Cwd() const { return fs::current_path().string(); }
+
+  TempDir dir;
+  Text chosen;
+};
+
+TEST_F(FilePicker, NothingToListShowsNoWindow) {
+  // None of these counts as a saved game.
+  fs::create_directory("X.SAV");
+  ASSERT_EQ(mkfifo("Y.SAV", 0600), 0);
+  Touch(".HIDDEN.SAV");
+  Touch("NOTES.TXT");
+  Touch("GAME.SAVE");
+  Touch("SAV");
+  fs::create_symlink("MISSING.SAV", "DANGLING.SAV");
+  fs::create_directory_symlink("X.SAV", "LINKED.SAV");
+  PickColumns = 2;
+  EXPECT_EQ(Pick(), PickNoFiles);
+  EXPECT_EQ(chosen, "");
+  EXPECT_TRUE(backend.waits.empty());
+  EXPECT_EQ(backend.keysLeft(), 1u);
+  EXPECT_EQ(PickColumns, 2);
+  EXPECT_TRUE(backend.sounds.empty());
+}
+
+TEST_F(FilePicker, WindowHeightFollowsTheNumberOfNames) {
+  struct Case {
+    int names, bottomRow;
+    std::string hint;  // columns 57..69 of the bottom frame line
+  };
+  const std::string line(13, '\xCD');
+  const Case cases[] = {
+      {1, 9, line}, {4, 9, line}, {5, 10, line}, {10, 11, line}, {57, 23, line}, {60, 23, line},
+      {61, 23, "  \x19 for more "},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    TempDir fresh;
+    for (int n = 1; n <= c.names; ++n) Touch(Numbered(n));
+    EXPECT_EQ(Pick(), PickOk);
+    const Screen& screen = Opened();
+    EXPECT_EQ(RowText(screen, 7, 10, 10), "\xD5") << c.names;
+    EXPECT_EQ(RowText(screen, 7, 71, 71), "\xB8") << c.names;
+    EXPECT_EQ(RowText(screen, c.bottomRow, 10, 56), "\xD4" + std::string(46, '\xCD')) << c.names;
+    EXPECT_EQ(RowText(screen, c.bottomRow, 57, 69), c.hint) << c.names;
+    EXPECT_EQ(RowText(screen, c.bottomRow, 70, 71), "\xCD\xBE") << c.names;
+    EXPECT_EQ(RowColours(screen, c.bottomRow, 10, 71), Repeat(0x1E, 62)) << c.names;
+    for (int row = 8; row < c.bottomRow; ++row) {
+      EXPECT_EQ(RowText(screen, row, 10, 10), "\xB3");
+      EXPECT_EQ(RowText(screen, row, 71, 71), "\xB3");
+    }
+    EXPECT_EQ(RowText(screen, c.bottomRow + 1, 1, 80), std::string(80, ' ')) << c.names;
+    EXPECT_EQ(RowText(screen, 8, 11, 25), CellText("F001.SAV"));
+    EXPECT_EQ(RowColours(screen, 8, 11, 25), Repeat(0x70, 15)) << "highlight on the first name";
+  }
+}
+
+TEST_F(FilePicker, TenNamesRunDownFourColumns) {
+  for (int n = 1; n <= 10; ++n) Touch(Numbered(n));
+  EXPECT_EQ(Pick(), PickOk);
+  const Screen& screen = Opened();
+  EXPECT_EQ(RowText(screen, 8, 11, 70), CellText(Numbered(1)) + CellText(Numbered(4)) +
+                                            CellText(Numbered(7)) + CellText(Numbered(10)));
+  EXPECT_EQ(RowText(screen, 9, 11, 70), CellText(Numbered(2)) + CellText(Numbered(5)) +
+                                            CellText(Numbered(8)) + std::string(15, ' '));
+  EXPECT_EQ(RowText(screen, 10, 11, 70), CellText(Numbered(3)) + CellText(Numbered(6)) +
+                                             CellText(Numbered(9)) + std::string(15, ' '));
+  EXPECT_EQ(RowColours(screen, 8, 26, 70), Repeat(0x1F, 45));
+  for (int row : {9, 10}) EXPECT_EQ(RowColours(screen, row, 11, 70), Repeat(0x1F, 60));
+}
+
+TEST_F(FilePicker, SixtyOneNamesScrollAndTheHintFollows) {
+  for (int n = 1; n <= 61; ++n) Touch(Numbered(n));
+  EXPECT_EQ(Pick({pckeys::End}), PickOk);
+  EXPECT_EQ(RowText(Opened(), 23, 57, 69), "  \x19 for more ");
+  EXPECT_EQ(RowText(Opened(), 8, 11, 25), CellText(Numbered(1)));
+  EXPECT_EQ(RowText(Last(), 23, 57, 69), " \x18  for more ");
+  EXPECT_EQ(RowColours(Last(), 23, 57, 69), Repeat(0x1E, 13));
+  // Rows 2 to 16 now: the last name at the foot of the fourth column's 13.
+  EXPECT_EQ(RowText(Last(), 8, 11, 25), CellText(Numbered(2)));
+  EXPECT_EQ(RowText(Last(), 19, 56, 70), CellText(Numbered(61)));
+  EXPECT_EQ(RowColours(Last(), 19, 56, 70), Repeat(0x70, 15));
+}
+
+TEST_F(FilePicker, AtMostFiveHundredNamesTheFirstTheDirectoryGives) {
+  for (int n = 1; n <= 501; ++n) Touch(Numbered(n));
+  std::vector<std::string> expected;
+  for (const auto& entry : fs::directory_iterator(".")) expected.push_back(entry.path().filename());
+  expected.resize(500);
+  std::sort(expected.begin(), expected.end());
+  // 125 rows: after End the window shows rows 111 to 125.
+  EXPECT_EQ(Pick({pckeys::End, pckeys::Enter}), PickOk);
+  EXPECT_EQ(RowText(Last(), 22, 56, 70), CellText(expected[499]));
+  EXPECT_EQ(RowText(Last(), 8, 11, 25), CellText(expected[110]));
+  EXPECT_EQ(chosen, Cwd() + "/" + expected[499]);
+}
+
+TEST_F(FilePicker, NamesAsOnDiskInByteOrder) {
+  for (const char* name : {"GAME1.SAV", "game2.sav", "AB.SAV", "GAME.SAV", "b.Sav", "A.SAV",
+                           "Zz.SAV", "LONGERNAME1.SAV", ".H.SAV"})
+    Touch(name);
+  fs::create_symlink("AB.SAV", "L.SAV");
+  fs::create_directory("X.SAV");
+  ASSERT_EQ(mkfifo("Y.SAV", 0600), 0);
+  EXPECT_EQ(Pick(), PickOk);
+  const std::vector<std::vector<std::string>> rows = {
+      {"A.SAV", "GAME1.SAV", "Zz.SAV"},
+      {"AB.SAV", "L.SAV", "b.Sav"},
+      {"GAME.SAV", "LONGERNAME1.SAV", "game2.sav"},
+  };
+  for (int row = 0; row < 3; ++row) {
+    std::string expected;
+    for (const auto& name : rows[static_cast<std::size_t>(row)]) expected += CellText(name);
+    EXPECT_EQ(RowText(Opened(), 8 + row, 11, 55), expected) << "row " << 8 + row;
+  }
+  EXPECT_EQ(RowText(Opened(), 10, 26, 40), " LONGERNAME1.SA");
+
+  // With the hidden bit in the search, the dotfile is listed too (first, by byte order).
+  SetUp();
+  EXPECT_EQ(Pick({}, 1 | 2), PickOk);
+  EXPECT_EQ(RowText(Opened(), 8, 11, 25), CellText(".H.SAV"));
+
+  // "?" stands for one character; the pattern is taken in capitals.
+  SetUp();
+  EXPECT_EQ(Pick({pckeys::Down, pckeys::Enter}, 1, "game?.sav"), PickOk);
+  EXPECT_EQ(RowText(Opened(), 8, 11, 55),
+            CellText("GAME1.SAV") + CellText("game2.sav") + std::string(15, ' '));
+  EXPECT_EQ(Header(Opened()), " " + Cwd() + "/GAME?.SAV ");
+  EXPECT_EQ(chosen, Cwd() + "/game2.sav");
+}
+
+TEST_F(FilePicker, EnterHandsBackTheFullPathAndEscNothing) {
+  for (const char* name : {"A.SAV", "GAME1.SAV"}) Touch(name);
+  EXPECT_EQ(Pick({pckeys::Down, pckeys::Enter}), PickOk);
+  EXPECT_EQ(chosen, Cwd() + "/GAME1.SAV");
+  EXPECT_EQ(LastPickCommand, 9);
+  SetUp();
+  EXPECT_EQ(Pick({pckeys::Down, pckeys::Esc}), PickOk);
+  EXPECT_EQ(chosen, "");
+}
+
+TEST_F(FilePicker, HeaderIsTheSearchPatternCentredAndCut) {
+  Touch("A.SAV");
+  for (const auto& sub : std::vector<std::string>{"", "d", std::string(70, 'n')}) {
+    SetUp();
+    if (!sub.empty()) {
+      fs::create_directory(sub);
+      fs::current_path(sub);
+      Touch("A.SAV");
+    }
+    EXPECT_EQ(Pick(), PickOk);
+    std::string header = " " + Cwd() + "/*.SAV ";
+    header.resize(std::min<std::size_t>(header.size(), 60));
+    const int start = 10 + (62 - static_cast<int>(header.size())) / 2;
+    const int end = start + static_cast<int>(header.size()) - 1;
+    EXPECT_EQ(RowText(Opened(), 7, start, end), header) << sub;
+    EXPECT_EQ(Header(Opened()), header) << "frame line on either side";
+    EXPECT_EQ(RowColours(Opened(), 7, start, end), Repeat(0x70, end - start + 1));
+    fs::current_path(dir.path());
+  }
+}
+
+TEST_F(FilePicker, ScreenColumnsAndCallersSettingPutBack) {
+  // Cells of 15 while they fit: the window loses columns on a narrow screen.
+  struct Case {
+    int screenColumns;
+    std::uint16_t result;
+    int rightFrame;
+  };
+  for (int n = 1; n <= 10; ++n) Touch(Numbered(n));
+  const Case cases[] = {{80, PickOk, 71}, {71, PickOk, 71}, {70, PickOk, 70}, {26, PickOk, 26},
+                        {25, PickNoFit, 0}};
+  for (const auto& c : cases) {
+    platform::HeadlessBackend narrow(c.screenColumns, 25);
+    platform::Start(narrow);
+    PickColumns = 2;
+    for (int row = 1; row <= 25; ++row) WriteAt(std::string(80, '.'), row, 1, 0x2B);
+    platform::SetCursor({3, 4, platform::CursorShape::Underline});
+    CurrentColour = 0x4C;
+    narrow.push(pckeys::Esc);
+    Text path;
+    EXPECT_EQ(PickFile("*.SAV", 1, 10, 7, 23, 4, MenuColors, path), c.result) << c.screenColumns;
+    EXPECT_EQ(PickColumns, 2);
+    for (int row = 1; row <= 25; ++row)
+      EXPECT_EQ(RowText(row), std::string(static_cast<std::size_t>(c.screenColumns), '.'));
+    EXPECT_EQ(CurrentColour, 0x4C);
+    EXPECT_EQ(platform::GetCursor().shape, platform::CursorShape::Underline);
+    if (c.result != PickOk) continue;
+    const Screen& screen = narrow.waits.front();
+    EXPECT_EQ(RowText(screen, 7, c.rightFrame, c.rightFrame), "\xB8") << c.screenColumns;
+    // The pick window shares the inside out among the columns that fit.
+    const int inside = c.rightFrame - 11;
+    const int columns = inside / 15;
+    const int width = inside / columns;
+    const int rows = (10 + columns - 1) / columns;
+    EXPECT_EQ(RowText(screen, 8 + rows, 10, 10), "\xD4") << c.screenColumns;
+    EXPECT_EQ(RowText(screen, 8, 11 + width * (columns - 1), 10 + width * columns),
+              PadRight(" " + Numbered(1 + rows * (columns - 1)), width))
+        << c.screenColumns;
+  }
+}
+
+TEST_F(FilePicker, FailuresGiveTheirResultCodes) {
+  Touch("A.SAV");
+  backend.failWindows = true;
+  PickColumns = 3;
+  EXPECT_EQ(Pick(), PickNoMemory);
+  EXPECT_EQ(chosen, "");
+  EXPECT_EQ(PickColumns, 3);
+  EXPECT_TRUE(backend.waits.empty());
+
+  // A current directory that has gone is an empty search.
+  SetUp();
+  fs::create_directory("gone");
+  fs::current_path("gone");
+  fs::remove(dir.path() / "gone");
+  EXPECT_EQ(Pick(), PickNoFiles);
+  fs::current_path(dir.path());
+}
+
+TEST_F(FilePicker, UnreadableDirectoryIsAccessDenied) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads any directory";
+  fs::create_directory("locked");
+  fs::current_path("locked");
+  fs::permissions(".", fs::perms::owner_exec);
+  EXPECT_EQ(Pick(), 5);
+  EXPECT_EQ(chosen, "");
+  fs::permissions(".", fs::perms::owner_all);
+  fs::current_path(dir.path());
+}
+
+}  // namespace
