@@ -106,7 +106,11 @@ TEST_F(MainMenu, ItemsRunTheirActionsAndTheHighlightReturnsToQuit) {
   for (const auto& c : cases) {
     SetUp();
     for (auto key : c.keys) backend.push(key);
-    RunUntilWaiting();
+    if (c.passes == 2) {
+      RunUntilWaiting();
+    } else {
+      EXPECT_NO_THROW(Index()) << "Enter on Quit leaves the menu";
+    }
     EXPECT_EQ(listed, c.listed);
     EXPECT_EQ(edited, c.edited);
     if (c.passes == 2) {
