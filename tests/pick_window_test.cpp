@@ -44,8 +44,6 @@ Screen WholeScreen() {
 
 class PickWindowTest : public HeadlessTest {
  protected:
-  void TearDown() override { PickColumns = 1; }
-
   std::uint16_t RunMenu(const Keys& keys, KeyPress closing = pckeys::Esc) {
     for (auto key : keys) backend.push(key);
     backend.push(closing);
@@ -54,15 +52,15 @@ class PickWindowTest : public HeadlessTest {
     return choice;
   }
 
-  // A window of numbered items in the file picker's rectangle, closed with
-  // Esc after the keys.
+  // A window of numbered items in four columns in the file picker's
+  // rectangle, closed with Esc after the keys.
   struct Outcome {
     int selected;
     int topLeft;                   // the item shown in the first cell
     std::vector<int> highlighted;  // items shown in the highlight colour
   };
-  Outcome RunList(int count, int columns, const Keys& keys) {
-    PickColumns = columns;
+  Outcome RunList(int count, const Keys& keys) {
+    PickColumns = 4;
     for (auto key : keys) backend.push(key);
     backend.push(pckeys::Esc);
     std::uint16_t selected = 1;
@@ -72,14 +70,11 @@ class PickWindowTest : public HeadlessTest {
     EXPECT_EQ(LastPickCommand, 8);
     // The window as it stood when Esc was read.
     const Screen& screen = backend.waits.back();
-    const int cellWidth = 60 / columns;
-    Outcome out{selected, std::stoi(RowText(screen, 8, 11, 10 + cellWidth)), {}};
+    Outcome out{selected, std::stoi(RowText(screen, 8, 11, 25)), {}};
     for (int row = 8; row <= 22; ++row)
-      for (int column = 0; column < columns; ++column) {
-        const int left = 11 + column * cellWidth;
+      for (int left = 11; left <= 56; left += 15)
         if (RowColours(screen, row, left, left)[0] == 0x70)
-          out.highlighted.push_back(std::stoi(RowText(screen, row, left, left + cellWidth - 1)));
-      }
+          out.highlighted.push_back(std::stoi(RowText(screen, row, left, left + 14)));
     return out;
   }
 };
@@ -186,7 +181,7 @@ TEST_F(PickWindowTest, TenItemsInFourColumnsWrap) {
   };
   for (const auto& c : cases) {
     SetUp();
-    const auto out = RunList(10, 4, c.keys);
+    const auto out = RunList(10, c.keys);
     EXPECT_EQ(out.selected, c.selected) << KeyNames(c.keys);
     EXPECT_EQ(out.highlighted, std::vector<int>{c.selected}) << KeyNames(c.keys);
     EXPECT_EQ(out.topLeft, 1);
@@ -230,7 +225,7 @@ TEST_F(PickWindowTest, LongListsScrollAndStopAtTheirEnds) {
   };
   for (const auto& c : cases) {
     SetUp();
-    const auto out = RunList(c.count, 4, c.keys);
+    const auto out = RunList(c.count, c.keys);
     EXPECT_EQ(out.selected, c.selected) << c.count << ": " << KeyNames(c.keys);
     EXPECT_EQ(out.topLeft, c.topLeft) << c.count << ": " << KeyNames(c.keys);
     EXPECT_EQ(out.highlighted, std::vector<int>{c.selected}) << KeyNames(c.keys);
@@ -254,7 +249,7 @@ TEST_F(PickWindowTest, MoreHintShowsWhichRowsAreHidden) {
   };
   for (const auto& c : cases) {
     SetUp();
-    RunList(c.count, 4, c.keys);
+    RunList(c.count, c.keys);
     const Screen& screen = backend.waits.back();
     EXPECT_EQ(RowText(screen, 23, 57, 69), c.hint) << c.count << ": " << KeyNames(c.keys);
     EXPECT_EQ(RowColours(screen, 23, 57, 69), Repeat(0x1E, 13));
@@ -265,7 +260,7 @@ TEST_F(PickWindowTest, MoreHintShowsWhichRowsAreHidden) {
   // Switched off, the frame line stays whole.
   SetUp();
   PickMoreHint = false;
-  RunList(61, 4, {});
+  RunList(61, {});
   PickMoreHint = true;
   EXPECT_EQ(RowText(backend.waits.back(), 23, 57, 69), line);
 }
@@ -288,7 +283,8 @@ TEST_F(PickWindowTest, MainMenuWindowCellByCellAndTheScreenPutBack) {
     EXPECT_EQ(RowText(opened, row, 56, 56), "\xB3");
     EXPECT_EQ(RowColours(opened, row, 26, 26)[0], 0x1E);
     EXPECT_EQ(RowColours(opened, row, 56, 56)[0], 0x1E);
-    EXPECT_EQ(RowText(opened, row, 27, 55), PadRight(MenuItemText(static_cast<std::uint16_t>(row - 7)), 29));
+    const auto item = static_cast<std::uint16_t>(row - 7);
+    EXPECT_EQ(RowText(opened, row, 27, 55), PadRight(MenuItemText(item), 29));
     EXPECT_EQ(RowColours(opened, row, 27, 55), Repeat(row == 10 ? 0x70 : 0x1F, 29)) << row;
   }
   // Rows 12 to 20 of the requested rectangle are not the window's.
@@ -324,7 +320,8 @@ TEST_F(PickWindowTest, ColourPositionsTitleAndFlaggedItems) {
   // Inside 31 wide: two cells of 15 and one column to spare.
   ASSERT_TRUE(PickWindow(text, 3, 5, 2, 37, 20, true, colours, "TITLE", selected));
   const Screen& opened = backend.waits.front();
-  EXPECT_EQ(RowText(opened, 2, 5, 37), "\xD5" + std::string(13, '\xCD') + "TITLE" + std::string(13, '\xCD') + "\xB8");
+  const std::string line(13, '\xCD');
+  EXPECT_EQ(RowText(opened, 2, 5, 37), "\xD5" + line + "TITLE" + line + "\xB8");
   EXPECT_EQ(RowColours(opened, 2, 19, 23), Repeat(0x03, 5));
   EXPECT_EQ(RowColours(opened, 2, 5, 18), Repeat(0x02, 14));
   EXPECT_EQ(RowText(opened, 3, 6, 36), "item1          item3           ");

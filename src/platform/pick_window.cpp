@@ -91,7 +91,8 @@ PickCommand nextCommand() {
   for (;;) {
     const KeyPress key = nextKey();
     auto command = platform::PickKeyCommand(key);
-    if (!command && key.charCode == platform::PickCtrlQ) command = platform::PickCtrlQCommand(nextKey());
+    if (!command && key.charCode == platform::PickCtrlQ)
+      command = platform::PickCtrlQCommand(nextKey());
     if (command) return *command;
   }
 }
