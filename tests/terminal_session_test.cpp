@@ -211,6 +211,24 @@ TEST(TerminalSession, TerminationSignalsEndAtTheNextWait) {
   }
 }
 
+TEST(TerminalSession, BellRingsOncePerToneAndForEachRefusal) {
+  const auto run = RunOnTerminal([] {
+    std::string error;
+    auto backend = platform::OpenTerminal(error);
+    Check(backend != nullptr, "no backend: " + error);
+    // The three tones of the alert ring once; a tone after an off again.
+    backend->toneOn(750);
+    backend->toneOn(200);
+    backend->toneOn(750);
+    backend->toneOff();
+    backend->toneOn(750);
+    backend->bell();
+    platform::CloseTerminal();
+  });
+  EXPECT_EQ(run.report, "");
+  EXPECT_EQ(run.output, SetUpText + "\a\a\a" + Restore);
+}
+
 TEST(TerminalSession, KeysTypedAheadAndInterrupt) {
   // Typed while the terminal was still in cooked mode: Enter arrives as LF.
   const auto run = RunOnTerminal(

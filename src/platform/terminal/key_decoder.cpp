@@ -25,7 +25,7 @@ constexpr KeyPress CtrlAt{0, 3};  // Ctrl-2 on the PC, byte 0 on a terminal
 
 constexpr KeyPress ctrlF(int n) { return KeyPress{0, static_cast<Byte>(93 + n)}; }
 
-// A key and its Ctrl variant (None when the PC has none).
+// A key and its Ctrl variant (nullopt where the PC has none).
 struct KeyPair {
   std::optional<KeyPress> plain;
   std::optional<KeyPress> ctrl;
