@@ -1,0 +1,293 @@
+// qvu-screens: pictures of the program's main screens for the documentation.
+// Runs the real program on sample saves through the headless backend with a
+// fixed key script, and writes the screens it stopped on as SVG files, cell
+// for cell, so that the pictures show exactly what the program draws.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "platform/headless_backend.h"
+#include "platform/runtime.h"
+#include "platform/screen.h"
+#include "platform/terminal/cp437.h"
+#include "sample_games.h"
+#include "savegame/game_selection.h"
+#include "shell/main_menu.h"
+#include "sites/site_view.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Screen = std::vector<Cell>;
+
+constexpr std::string_view Usage =
+    "Usage: qvu-screens OUTDIR\n"
+    "Writes title.svg, picker.svg, roster.svg, viewing.svg and editing.svg into\n"
+    "OUTDIR (created if missing): qvu's main screens, from a scripted run on\n"
+    "sample saves in /tmp/qvu-screens/GAMES/SAVES (made afresh each run).\n";
+
+// A fixed place, because the picker's header shows the directory's path and
+// the pictures must come out the same on every run. The lock keeps two runs
+// (say, test runs of two build folders) out of each other's files.
+const fs::path ScratchRoot = "/tmp/qvu-screens";
+const fs::path SavesDir = ScratchRoot / "GAMES" / "SAVES";
+
+// Enough names for four columns in the picker; the roster and the site
+// screens come from the first one.
+constexpr std::array<std::string_view, 24> SaveNames{
+    "ALPHA", "BETA",  "GAMMA",  "DELTA",   "EPSILON", "ZETA", "ETA",     "THETA",
+    "IOTA",  "KAPPA", "LAMBDA", "MU",      "NU",      "XI",   "OMICRON", "PI",
+    "RHO",   "SIGMA", "TAU",    "UPSILON", "PHI",     "CHI",  "PSI",     "OMEGA"};
+
+constexpr int CellWidth = 9;
+constexpr int CellHeight = 18;
+
+// The PC's sixteen text colours, by attribute nibble.
+constexpr std::array<std::string_view, 16> Palette{
+    "#000000", "#0000AA", "#00AA00", "#00AAAA", "#AA0000", "#AA00AA", "#AA5500", "#AAAAAA",
+    "#555555", "#5555FF", "#55FF55", "#55FFFF", "#FF5555", "#FF55FF", "#FFFF55", "#FFFFFF"};
+
+// Font size and baseline, in tenths of a pixel, at which the font's line
+// (ascent plus descent) fills the cell, so that frame lines meet row to row.
+constexpr int FontTenths = 155;
+constexpr int BaselineTenths = 143;
+
+std::string tenths(int value) {
+  return std::to_string(value / 10) + "." + std::to_string(value % 10);
+}
+
+int foreground(Byte attr) { return attr & 0x0F; }
+int background(Byte attr) { return (attr >> 4) & 0x07; }  // bit 7 is blink, not colour
+
+bool isBlank(Byte code) {
+  const char32_t glyph = platform::cp437::ToCodepoint(code);
+  return glyph == U' ' || glyph == U'\u00A0';
+}
+
+void appendGlyph(std::string& out, Byte code) {
+  if (code == '&')
+    out += "&amp;";
+  else if (code == '<')
+    out += "&lt;";
+  else if (code == '>')
+    out += "&gt;";
+  else
+    out += platform::cp437::ToUtf8(code);
+}
+
+// The screen as lines of text, for the message when the script goes astray.
+std::string screenText(const Screen& screen) {
+  std::string text;
+  for (std::size_t i = 0; i < screen.size(); ++i) {
+    text += platform::cp437::ToUtf8(screen[i].ch);
+    if ((i + 1) % static_cast<std::size_t>(ScreenColumns) == 0) text += '\n';
+  }
+  return text;
+}
+
+// One screen as SVG: a rectangle per run of one background, then a text per
+// run of one foreground (blanks join whichever run they stand in). Each
+// glyph is a tspan at its cell's own x, so that the font's widths do not
+// matter; renderers that ignore a list of x positions honour a tspan's x.
+std::string ToSvg(const Screen& screen, const platform::CursorState& cursor) {
+  const int columns = ScreenColumns;
+  const int rows = ScreenRows;
+  auto cell = [&](int row, int column) {
+    return screen[static_cast<std::size_t>(row * columns + column)];
+  };
+  std::ostringstream svg;
+  const int width = columns * CellWidth;
+  const int height = rows * CellHeight;
+  svg << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << height
+      << "\" viewBox=\"0 0 " << width << ' ' << height << "\">\n"
+      << "<g shape-rendering=\"crispEdges\">\n";
+  for (int row = 0; row < rows; ++row) {
+    for (int start = 0; start < columns;) {
+      int end = start + 1;
+      while (end < columns && background(cell(row, end).attr) == background(cell(row, start).attr))
+        ++end;
+      svg << "<rect x=\"" << start * CellWidth << "\" y=\"" << row * CellHeight << "\" width=\""
+          << (end - start) * CellWidth << "\" height=\"" << CellHeight << "\" fill=\""
+          << Palette[static_cast<std::size_t>(background(cell(row, start).attr))] << "\"/>\n";
+      start = end;
+    }
+  }
+  svg << "</g>\n"
+      << "<g font-family=\"'DejaVu Sans Mono', Consolas, Menlo, monospace\" font-size=\""
+      << tenths(FontTenths) << "\" xml:space=\"preserve\">\n";
+  for (int row = 0; row < rows; ++row) {
+    int column = 0;
+    while (column < columns) {
+      if (isBlank(cell(row, column).ch)) {
+        ++column;
+        continue;
+      }
+      const int colour = foreground(cell(row, column).attr);
+      int last = column;
+      for (int next = column + 1; next < columns; ++next) {
+        const Cell c = cell(row, next);
+        if (isBlank(c.ch)) continue;
+        if (foreground(c.attr) != colour) break;
+        last = next;
+      }
+      svg << "<text y=\"" << tenths(row * CellHeight * 10 + BaselineTenths) << "\" fill=\""
+          << Palette[static_cast<std::size_t>(colour)] << "\">";
+      for (int c = column; c <= last; ++c) {
+        if (isBlank(cell(row, c).ch)) continue;
+        std::string glyph;
+        appendGlyph(glyph, cell(row, c).ch);
+        svg << "<tspan x=\"" << c * CellWidth << "\">" << glyph << "</tspan>";
+      }
+      svg << "</text>\n";
+      column = last + 1;
+    }
+  }
+  svg << "</g>\n";
+  if (cursor.shape != platform::CursorShape::Hidden) {
+    const int cursorHeight = cursor.shape == platform::CursorShape::Underline ? 2 : CellHeight / 2;
+    const Cell under = cell(cursor.row - 1, cursor.column - 1);
+    svg << "<rect x=\"" << (cursor.column - 1) * CellWidth << "\" y=\""
+        << cursor.row * CellHeight - cursorHeight << "\" width=\"" << CellWidth << "\" height=\""
+        << cursorHeight << "\" fill=\"" << Palette[static_cast<std::size_t>(foreground(under.attr))]
+        << "\" shape-rendering=\"crispEdges\"/>\n";
+  }
+  svg << "</svg>\n";
+  return svg.str();
+}
+
+struct Shot {
+  std::string_view file;
+  std::size_t wait;  // which wait for a key of the script below
+  // Text the screen must show there, or the script has gone off its road.
+  int row, column;
+  std::string_view expected;
+};
+
+// The road: Up and Enter on "Edit A Saved Game", Enter on ALPHA.SAV, 7 and
+// Enter for its seventh site, F2, the pointer down to Humans, Space and a
+// new number in the field; then out without saving: Enter, Esc, F9, Esc at
+// the roster, Esc at the menu.
+constexpr std::array<Shot, 5> Shots{{
+    {"title.svg", 0, 3, 26, "QUORVANTELIS VIEWING UTILITIES"},
+    {"picker.svg", 2, 2, 18, "Select the game to load, or press Esc to abort."},
+    {"roster.svg", 4, 1, 18, "ALL ACTIVE SITES IN THE ORDER THEY WERE CREATED"},
+    {"viewing.svg", 5, 1, 38, "VIEWING"},
+    {"editing.svg", 14, 7, 42, "2500"},
+}};
+
+void pushScript(platform::HeadlessBackend& backend) {
+  backend.push({pckeys::Up, pckeys::Enter, pckeys::Enter});
+  backend.pushText("7");
+  backend.push(
+      {pckeys::Enter, pckeys::F2, pckeys::Down, pckeys::Down, pckeys::Down, pckeys::Space});
+  backend.pushText("2500");
+  backend.push({pckeys::Enter, pckeys::Esc, pckeys::F9, pckeys::Esc, pckeys::Esc});
+}
+
+int fail(const std::string& message) {
+  std::fprintf(stderr, "qvu-screens: %s\n", message.c_str());
+  return 1;
+}
+
+std::string makeSaves() {
+  std::error_code error;
+  fs::remove_all(SavesDir, error);
+  if (!error) fs::create_directories(SavesDir, error);
+  if (error) return "cannot make " + SavesDir.string() + ": " + error.message();
+  SavedGame game;
+  std::uint64_t seed = 1;
+  for (std::string_view name : SaveNames) {
+    const fs::path path = SavesDir / (std::string(name) + ".SAV");
+    samples::fillSampleGame(game, seed++, UsedSites);
+    if (const auto written = samples::writeSampleGame(path, game))
+      return "cannot write " + path.string() + ": " + written.message();
+  }
+  return {};
+}
+
+// Runs the program in the saves directory, the cursor of each wait going
+// into cursors beside the screen in backend.waits; empty, or what went wrong.
+std::string runProgram(platform::HeadlessBackend& backend,
+                       std::vector<platform::CursorState>& cursors) {
+  std::error_code error;
+  const fs::path before = fs::current_path(error);
+  if (!error) fs::current_path(SavesDir, error);
+  if (error) return "cannot enter " + SavesDir.string() + ": " + error.message();
+  pushScript(backend);
+  backend.onWait = [&cursors](std::size_t) { cursors.push_back(platform::GetCursor()); };
+  ListGamesAction = ChooseGameFile;
+  EditGameAction = EditSavedGame;
+  std::string problem;
+  try {
+    platform::Start(backend);
+    RunProgram();
+  } catch (const platform::ProgramExit& exit) {
+    problem = "the program ended with code " + std::to_string(exit.code) + ": " + exit.message;
+  } catch (const platform::ScriptEnded&) {
+    problem = "the key script ran out before the program ended";
+  }
+  if (problem.empty() && backend.keysLeft() != 0)
+    problem =
+        "the program ended with " + std::to_string(backend.keysLeft()) + " keys of the script left";
+  fs::current_path(before, error);
+  return problem;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    std::fwrite(Usage.data(), 1, Usage.size(), stdout);
+    return 0;
+  }
+  if (args.size() != 1 || args[0].starts_with("-")) {
+    std::fwrite(Usage.data(), 1, Usage.size(), stderr);
+    return 1;
+  }
+  std::error_code error;
+  const fs::path outDir = fs::absolute(fs::path(args[0]), error);
+  if (!error) fs::create_directories(outDir, error);
+  if (!error) fs::create_directories(ScratchRoot, error);
+  if (error) return fail(error.message());
+
+  const std::string lockPath = (ScratchRoot / "lock").string();
+  const int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (lock < 0 || ::flock(lock, LOCK_EX) != 0) return fail("cannot lock " + lockPath);
+
+  platform::HeadlessBackend backend;
+  std::vector<platform::CursorState> cursors;
+  std::string problem = makeSaves();
+  if (problem.empty()) problem = runProgram(backend, cursors);
+  fs::remove_all(SavesDir.parent_path(), error);
+  ::close(lock);
+  if (!problem.empty()) return fail(problem);
+
+  for (const Shot& shot : Shots) {
+    if (shot.wait >= backend.waits.size())
+      return fail(std::string(shot.file) + ": the run stopped for fewer keys than the script has");
+    const Screen& screen = backend.waits[shot.wait];
+    const int toColumn = shot.column + static_cast<int>(shot.expected.size()) - 1;
+    if (platform::RowText(screen, shot.row, shot.column, toColumn) != shot.expected)
+      return fail(std::string(shot.file) + ": wait " + std::to_string(shot.wait) +
+                  " does not show \"" + std::string(shot.expected) + "\" on row " +
+                  std::to_string(shot.row) + "; the key script is off the screens' road:\n" +
+                  screenText(screen));
+    std::ofstream out(outDir / shot.file, std::ios::binary | std::ios::trunc);
+    out << ToSvg(screen, cursors[shot.wait]);
+    out.close();
+    if (!out) return fail("cannot write " + (outDir / shot.file).string());
+  }
+  return 0;
+}
