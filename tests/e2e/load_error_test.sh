@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# The saved game list, then a file one byte short of a record chosen for
+# editing: "Runtime error 100 at ..." readable in the shell afterwards, exit
+# code 100, the file untouched and the terminal put back.
+# Usage: load_error_test.sh QVU
+source "$(dirname "$0")/lib.sh"
+qvu=$1
+
+head -c 43778 /dev/zero >"$E2E_DIR/GAME1.SAV"
+head -c 43777 /dev/zero >"$E2E_DIR/SHORT.SAV"
+cp "$E2E_DIR/SHORT.SAV" "$E2E_DIR/short.orig"
+
+e2e_start_shell 80 25
+e2e_run_qvu "$qvu"
+e2e_wait_for "Quit"
+# List All Saved Game Files: the picker, then Esc back to the menu.
+e2e_keys Down Enter
+e2e_wait_for "GAME1.SAV"
+e2e_expect_text 7 10 "╒"
+e2e_expect_text 8 11 " GAME1.SAV      SHORT.SAV     "
+e2e_expect_colours 8 11 25 "30/47"
+e2e_keys Escape
+e2e_wait_gone "SHORT.SAV"
+e2e_wait_for "QUORVANTELIS VIEWING UTILITIES"
+# Edit A Saved Game on the short file.
+e2e_keys Up Enter
+e2e_wait_for "SHORT.SAV"
+e2e_keys Right Enter
+e2e_expect_exit 100
+e2e_screen | grep -qE '^Runtime error 100 at [0-9A-F]{4}:[0-9A-F]{4}\.$' ||
+  e2e_fail "no run-time error report in the shell"
+cmp -s "$E2E_DIR/SHORT.SAV" "$E2E_DIR/short.orig" || e2e_fail "the short file was changed"
+e2e_expect_terminal_restored
+echo "ok: the list, and a short file refused with error 100"
