@@ -322,7 +322,7 @@ TEST_F(EntryField, EditorRefusalRingsTheBellAndKeepsTheText) {
     Keys keys;
     const char* offered;
   };
-  const Case cases[] = {{{"12x"}, "12x"}, {{"-1"}, "-1"}, {{Ctrl('Y')}, ""}, {{" 1 x"}, "1 x"}};
+  const Case cases[] = {{{"12x"}, "12x"}, {{"-1"}, "-1"}, {{Ctrl('Y')}, ""}, {{" 1 x"}, " 1 x"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.offered);
     value = 12;

@@ -142,7 +142,8 @@ class NumberField {
         const auto number = platform::ParseWholeNumber(trimmed);
         if (number && *number >= low && *number <= high) return number;
         if (!refuse()) return std::nullopt;
-        startAnew(trimmed);
+        // The message puts back the text without its blanks; the bell leaves it as typed.
+        startAnew(showsMessage() ? trimmed : text_);
       } else if (isPrintable(key)) {
         // Typing straight away replaces the value shown.
         if (firstKey) apply(Action::DeleteAll);
@@ -180,13 +181,14 @@ class NumberField {
   // Tells the user Enter was refused: the message over prompt and field when
   // they leave room for it and one cell more, else the bell. False when
   // Ctrl-Break came while the message stood.
+  bool showsMessage() const { return prompt_.size() + length_ + 1 > InvalidMessage.size(); }
+
   bool refuse() {
-    const std::size_t width = prompt_.size() + length_ + 1;
-    if (width <= InvalidMessage.size()) {
+    if (!showsMessage()) {
       platform::Bell();
       return true;
     }
-    WriteAt(padded(InvalidMessage, width), row_, column_, fieldColour_);
+    WriteAt(padded(InvalidMessage, prompt_.size() + length_ + 1), row_, column_, fieldColour_);
     const bool ctrlBreak = platform::ReadComponentKey().ctrlBreak;
     drawPrompt();
     return !ctrlBreak;
