@@ -1,0 +1,194 @@
+#!/usr/bin/env bash
+# Whole-process figures for qvu, printed as Markdown tables:
+#   a. start-up to the first complete screen and the exit after a key, in a
+#      pseudo-terminal of 80 x 25, beside dialog and whiptail;
+#   b. bytes written to the terminal per key beside the least possible;
+#   c. the file picker's directory search and sort on 100,000 files beside
+#      find, with peak memory.
+# Figures only: nothing here passes or fails on a time.
+#
+# Usage: bench/run.sh [BUILD_DIR]      (default: build-bench in the repo)
+# RUNS=N sets the runs per start-up figure (default 20).
+# The inner parts: BUILD_DIR/bench/qvu_bench (Google Benchmark).
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+BUILD=${1:-$ROOT/build-bench}
+RUNS=${RUNS:-20}
+
+# ---- what the figures need -------------------------------------------------
+need=()
+command -v dialog >/dev/null || need+=(dialog)
+command -v whiptail >/dev/null || need+=(whiptail)
+[ -x /usr/bin/time ] || need+=(time)
+[ -e /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
+if [ ${#need[@]} -gt 0 ]; then
+  sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  echo "installing ${need[*]}" >&2
+  "${sudo[@]}" apt-get update -qq >&2
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}" >&2
+fi
+
+cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$BUILD" -j"$(nproc)" --target qvu qvu-samples qvu_pty_driver qvu_pick_listing >/dev/null
+
+QVU=$BUILD/qvu
+DRIVER=$BUILD/bench/qvu_pty_driver
+LISTING=$BUILD/bench/qvu_pick_listing
+SAMPLES=$BUILD/qvu-samples
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/qvu-bench.XXXXXX")
+trap 'rm -rf "$WORK"' EXIT
+
+# key=value from the driver's output.
+field() { sed -n "s/.*\<$1=\([^ ]*\).*/\1/p" | head -n 1; }
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
+
+echo "## qvu benchmarks"
+echo
+echo "- date: $(date -u '+%Y-%m-%d %H:%M UTC')"
+echo "- machine: $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), Linux $(uname -r)"
+echo "- build: Release, $BUILD"
+echo
+
+# ---- a. start-up and exit --------------------------------------------------
+mkdir -p "$WORK/empty"
+MENU_ITEMS=(1 "List All Saved Game Files" 2 "Edit A Saved Game" 3 "Quit")
+DIALOG=(dialog --no-tags --menu "Main menu" 10 40 3 "${MENU_ITEMS[@]}")
+WHIPTAIL=(whiptail --notags --menu "Main menu" 10 40 3 "${MENU_ITEMS[@]}")
+QVU_READY=(--wait "Version 9/07/94" --wait "Quit")
+BOX_READY=(--wait "Quit" --wait "Cancel")
+
+startup_row() {
+  local name=$1
+  shift
+  local ready=() command=()
+  while [ "$1" != "--" ]; do ready+=("$1"); shift; done
+  shift
+  command=("$@")
+  local esc enter
+  esc=$("$DRIVER" --repeat "$RUNS" --dir "$WORK/empty" "${ready[@]}" --exit esc -- "${command[@]}")
+  enter=$("$DRIVER" --repeat "$RUNS" --dir "$WORK/empty" "${ready[@]}" --exit enter -- "${command[@]}")
+  printf '| %s | %s | %s–%s | %s | %s |\n' "$name" \
+    "$(field start_ms <<<"$esc")" "$(field start_min_ms <<<"$esc")" "$(field start_max_ms <<<"$esc")" \
+    "$(field exit_ms <<<"$esc")" "$(field exit_ms <<<"$enter")"
+}
+
+echo "### a. Start-up and exit in a pseudo-terminal (80 x 25, TERM=xterm-256color, median of $RUNS runs)"
+echo
+echo "| program | start to first complete screen, ms | range, ms | Esc to exit, ms | Enter to exit, ms |"
+echo "|---|---:|---:|---:|---:|"
+startup_row "qvu" "${QVU_READY[@]}" -- "$QVU"
+startup_row "dialog --menu" "${BOX_READY[@]}" -- "${DIALOG[@]}"
+startup_row "whiptail --menu" "${BOX_READY[@]}" -- "${WHIPTAIL[@]}"
+echo
+echo "Start: from fork to the last byte of the first screen (the output then pauses for 150 ms)."
+echo "Exit: from writing the key to the end of the process. A lone Esc waits for the"
+echo "rest of a possible escape sequence: qvu 25 ms, whiptail (newt) 500 ms, dialog (ncurses ESCDELAY) 1000 ms."
+echo
+
+# ---- b. bytes per key ------------------------------------------------------
+"$SAMPLES" --many 60 "$WORK/saves60" >/dev/null
+"$SAMPLES" --many 64 "$WORK/saves64" >/dev/null
+
+bytes_row() {
+  local name=$1 output=$2
+  local line
+  line=$(grep '^measure' <<<"$output" | tail -n 1)
+  printf '| %s | %s | %s | %s | %s |\n' "$name" "$(field bytes <<<"$line")" "$(field least <<<"$line")" \
+    "$(field least_exact <<<"$line")" "$(field cells_exact <<<"$line")"
+}
+
+echo "### b. Bytes written to the terminal per key"
+echo
+echo "| change | bytes written | least (blank: any foreground) | least (exact colours) | cells changed |"
+echo "|---|---:|---:|---:|---:|"
+bytes_row "main menu, highlight move (Down): qvu" \
+  "$("$DRIVER" --dir "$WORK/empty" "${QVU_READY[@]}" --measure down -- "$QVU")"
+bytes_row "main menu, highlight move (Down): dialog" \
+  "$("$DRIVER" --dir "$WORK/empty" "${BOX_READY[@]}" --measure down -- "${DIALOG[@]}")"
+bytes_row "main menu, highlight move (Down): whiptail" \
+  "$("$DRIVER" --dir "$WORK/empty" "${BOX_READY[@]}" --measure down -- "${WHIPTAIL[@]}")"
+bytes_row "main menu to picker, 60 saves (Enter)" \
+  "$("$DRIVER" --dir "$WORK/saves60" "${QVU_READY[@]}" --key down --measure enter -- "$QVU")"
+bytes_row "picker move, full 4 x 15 grid of 60 saves (Down)" \
+  "$("$DRIVER" --dir "$WORK/saves60" "${QVU_READY[@]}" --key down+enter --wait GAME060.SAV --measure down -- "$QVU")"
+bytes_row "picker scroll, 64 saves, past the bottom row (Down)" \
+  "$("$DRIVER" --dir "$WORK/saves64" "${QVU_READY[@]}" --key down+enter --wait GAME063.SAV --key 'down*14' --measure down -- "$QVU")"
+SITE_PROMPT=(--key 'down*2' --key enter --wait GAME060.SAV --key enter --wait "Enter the number")
+bytes_row "site number field, one digit typed (7)" \
+  "$("$DRIVER" --dir "$WORK/saves60" "${QVU_READY[@]}" "${SITE_PROMPT[@]}" --measure 7 -- "$QVU")"
+bytes_row "site number prompt to VIEWING screen (Enter)" \
+  "$("$DRIVER" --dir "$WORK/saves60" "${QVU_READY[@]}" "${SITE_PROMPT[@]}" --key 7 --measure enter -- "$QVU")"
+bytes_row "VIEWING screen drawn again (Enter)" \
+  "$("$DRIVER" --dir "$WORK/saves60" "${QVU_READY[@]}" "${SITE_PROMPT[@]}" --key 7+enter --wait "F9 - Exit" --measure enter -- "$QVU")"
+echo
+echo "Least: what a reference encoder needs for the same change, from the terminal's"
+echo "state before the key: for each changed cell in row order the cheapest cursor move"
+echo "(CUP, CHA, CUF, CUB, BS, CR, VPA, CUD, CUU, or re-sending the unchanged cells"
+echo "between when they are in the current colours), the shortest SGR to its colours"
+echo "(only what differs, or a reset and what is needed), its UTF-8 bytes; then the"
+echo "cursor placed, shown or hidden as after the key. No scrolling or erase sequences."
+echo "'Any foreground': a blank counts as changed only when its background changed, and"
+echo "may keep the current foreground; 'exact colours': every cell keeps the colours the"
+echo "program gave it (the PC cursor takes the colour of the cell it stands on)."
+echo
+
+# ---- c. directory search ---------------------------------------------------
+# 100,000 names, 10,000 of them saves of 43,778 bytes (sparse: no disk used);
+# and the same count with 400 saves, fewer than the picker's 500-name limit,
+# so that it reads the whole directory.
+make_folder() {
+  local dir=$1 saves=$2
+  mkdir -p "$dir"
+  (
+    cd "$dir"
+    seq -f 'F%06g.DAT' 1 $((100000 - saves)) | xargs touch
+    seq -f 'G%06g.SAV' 1 "$saves" | xargs truncate -s 43778
+  )
+}
+make_folder "$WORK/dir10000" 10000
+make_folder "$WORK/dir400" 400
+
+wall_ms() {
+  local dir=$1
+  shift
+  local start end
+  start=$EPOCHREALTIME
+  (cd "$dir" && "$@" >/dev/null)
+  end=$EPOCHREALTIME
+  awk -v s="$start" -v e="$end" 'BEGIN { printf "%.2f\n", (e - s) * 1000 }'
+}
+
+peak_kb() {
+  local dir=$1
+  shift
+  (cd "$dir" && /usr/bin/time -v "$@" 2>&1 >/dev/null) | sed -n 's/.*Maximum resident set size (kbytes): //p'
+}
+
+search_rows() {
+  local dir=$1 saves=$2
+  local runs=10 i qvu_wall find_wall inside
+  "$LISTING" "$dir" 1 >/dev/null  # the directory into the cache for both
+  inside=$("$LISTING" "$dir" "$runs" | field median_ms)
+  qvu_wall=$(for ((i = 0; i < runs; i++)); do wall_ms "$dir" "$LISTING" .; done | median)
+  find_wall=$(for ((i = 0; i < runs; i++)); do wall_ms "$dir" find . -maxdepth 1 -iname '*.sav'; done | median)
+  printf '| qvu picker listing (qvu_pick_listing) | 100,000 / %s | %s | %s | %s |\n' \
+    "$saves" "$inside" "$qvu_wall" "$(peak_kb "$dir" "$LISTING" .)"
+  printf "| find . -maxdepth 1 -iname '*.sav' | 100,000 / %s | – | %s | %s |\n" \
+    "$saves" "$find_wall" "$(peak_kb "$dir" find . -maxdepth 1 -iname '*.sav')"
+}
+
+echo "### c. Directory search and sort (warm cache, median of 10 runs)"
+echo
+echo "| what | files / *.SAV | PickFile call, ms | whole process, ms | peak RSS, KiB |"
+echo "|---|---|---:|---:|---:|"
+search_rows "$WORK/dir10000" 10000
+search_rows "$WORK/dir400" 400
+echo
+echo "qvu_pick_listing runs PickFile(\"*.SAV\", ...) through the headless backend: the"
+echo "directory search, the sort and the window drawn, closed by a scripted Esc. The"
+echo "picker lists at most 500 names, so with 10,000 saves it stops once it has 500;"
+echo "find lists them all. With 400 saves both read the whole directory."
