@@ -194,6 +194,31 @@ TEST(TerminalOutput, FirstFrameInFullThenOnlyTheChangedCells) {
   EXPECT_EQ(writer.render(screen.frame()), "") << "an unchanged frame writes nothing";
 }
 
+TEST(TerminalOutput, BlanksWithOnlyANewForegroundAreNotSentUnlessTheCursorIsOnThem) {
+  ScreenWriter writer(TerminalKind::Xterm);
+  writer.resize(80, 25);
+  ModelTerminal terminal(80, 25);
+  std::vector<Cell> cells(80 * 25, Cell{' ', 0x1E});
+  cells[3 * 80 + 20] = Cell{0, 0x1E};  // byte 0 shows as a blank too
+  Frame frame{80, 25, &cells, CursorState{1, 1, CursorShape::Hidden}, 1};
+  terminal.replay(writer.render(frame));
+
+  // A screen cleared in another colour of the same background: only the
+  // character that changed and the blank that took a new background.
+  for (auto& cell : cells) cell = Cell{' ', 0x1F};
+  cells[5] = Cell{'x', 0x1F};
+  cells[80 + 7] = Cell{' ', 0x4E};
+  terminal.replay(writer.render(frame));
+  EXPECT_EQ(terminal.written, (std::set<std::pair<int, int>>{{1, 6}, {2, 8}}));
+
+  // The cursor shows in its cell's colour: the blank under it is sent.
+  frame.cursor = CursorState{10, 3, CursorShape::Underline};
+  terminal.replay(writer.render(frame));
+  EXPECT_EQ(terminal.written, (std::set<std::pair<int, int>>{{3, 10}}));
+  EXPECT_EQ(terminal.at(3, 10).fg, 97);
+  EXPECT_EQ(std::pair(terminal.row, terminal.column), std::pair(3, 10));
+}
+
 TEST(TerminalOutput, ColoursPerTerminalKind) {
   struct Case {
     Byte attr;

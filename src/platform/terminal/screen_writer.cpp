@@ -12,6 +12,8 @@ int ansiColour(int pc) { return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2); }
 
 void number(std::string& out, int value) { out += std::to_string(value); }
 
+bool isBlank(Byte ch) { return cp437::ToCodepoint(ch) == U' '; }
+
 }  // namespace
 
 void ScreenWriter::resize(int columns, int rows) {
@@ -107,6 +109,11 @@ std::string ScreenWriter::render(const Frame& frame) {
   const int left = std::max((columns_ - frame.columns) / 2, 0);
   const Byte border = frame.border & 0x0F;
 
+  // Where the cursor will stand, 0-based; off the terminal when hidden.
+  const bool cursorShown = frame.cursor.shape != CursorShape::Hidden;
+  const int cursorRow = cursorShown ? top + frame.cursor.row - 1 : -1;
+  const int cursorColumn = left + frame.cursor.column - 1;
+
   std::string out;
   std::string cells;
   for (int row = 0; row < rows_; ++row) {
@@ -120,6 +127,12 @@ std::string ScreenWriter::render(const Frame& frame) {
       }
       Shown& current = shown_[static_cast<std::size_t>(row * columns_ + column)];
       if (shownValid_ && current == wanted) continue;
+      // A blank shows only its background, so a new foreground alone is
+      // not sent; except under the cursor, which takes its cell's colour
+      // on the Linux console and on many terminals.
+      if (shownValid_ && isBlank(current.ch) && isBlank(wanted.ch) && current.bg == wanted.bg &&
+          !(row == cursorRow && column == cursorColumn))
+        continue;
       moveTo(cells, row + 1, column + 1);
       setPen(cells, Pen{wanted.fg, wanted.bg});
       cells += cp437::ToUtf8(wanted.ch);
