@@ -33,6 +33,10 @@ class ModelTerminal {
       const auto ch = static_cast<unsigned char>(bytes[i]);
       if (ch == 0x1b) {
         i = sequence(bytes, i);
+      } else if (ch == '\b') {
+        column = std::max(column - 1, 1);
+        pastEdge_ = false;
+        ++i;
       } else if (ch < 0x20 || ch == 0x7F) {
         ADD_FAILURE() << "control byte " << int(ch) << " at " << i;
         ++i;
@@ -109,6 +113,9 @@ class ModelTerminal {
       pastEdge_ = false;
     } else if (!isPrivate && intermediate.empty() && final == 'C') {
       column = std::min(column + arg(0, 1), columns_);
+      pastEdge_ = false;
+    } else if (!isPrivate && intermediate.empty() && final == 'D') {
+      column = std::max(column - arg(0, 1), 1);
       pastEdge_ = false;
     } else if (!isPrivate && intermediate.empty() && final == 'm') {
       if (numbers.empty()) numbers.push_back(0);
@@ -217,6 +224,34 @@ TEST(TerminalOutput, BlanksWithOnlyANewForegroundAreNotSentUnlessTheCursorIsOnTh
   EXPECT_EQ(terminal.written, (std::set<std::pair<int, int>>{{3, 10}}));
   EXPECT_EQ(terminal.at(3, 10).fg, 97);
   EXPECT_EQ(std::pair(terminal.row, terminal.column), std::pair(3, 10));
+}
+
+TEST(TerminalOutput, ACellBehindTheCursorIsReachedByARelativeMove) {
+  ScreenWriter writer(TerminalKind::Xterm);
+  writer.resize(80, 25);
+  ModelTerminal terminal(80, 25);
+  PcScreen screen;
+  screen.cursor = CursorState{69, 24, CursorShape::HalfBlock};
+  terminal.replay(writer.render(screen.frame()));
+
+  // A digit typed over the one left of the cursor, then a cell further
+  // back on the same row, in the colour last written (no SGR): the cursor
+  // hidden and shown again around each, a backspace or CUB to the cell,
+  // and for the second a CUF back to the cursor.
+  struct Case {
+    int column;
+    std::size_t mostBytes;
+  };
+  const Byte colour = screen.at(25, 80).attr;
+  for (const auto [column, mostBytes] : {Case{68, 6 + 1 + 1 + 6}, Case{60, 6 + 4 + 1 + 4 + 6}}) {
+    screen.at(24, column) = Cell{'7', colour};
+    const std::string bytes = writer.render(screen.frame());
+    terminal.replay(bytes);
+    EXPECT_EQ(terminal.written, (std::set<std::pair<int, int>>{{24, column}})) << column;
+    EXPECT_EQ(terminal.at(24, column).ch, U'7') << column;
+    EXPECT_EQ(std::pair(terminal.row, terminal.column), std::pair(24, 69)) << column;
+    EXPECT_LE(bytes.size(), mostBytes) << column;
+  }
 }
 
 TEST(TerminalOutput, ColoursPerTerminalKind) {

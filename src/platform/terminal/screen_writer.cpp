@@ -25,24 +25,29 @@ void ScreenWriter::resize(int columns, int rows) {
 }
 
 void ScreenWriter::moveTo(std::string& out, int row, int column) {
+  std::string absolute = "\x1b[";
+  if (row != 1 || column != 1) number(absolute, row);
+  if (column != 1) {
+    absolute += ';';
+    number(absolute, column);
+  }
+  absolute += 'H';
   if (position_ && position_->first == row) {
     const int gap = column - position_->second;
     if (gap == 0) return;
-    if (gap > 0) {
-      out += "\x1b[";
-      if (gap > 1) number(out, gap);
-      out += 'C';
+    // Back one, as after typing in a field: a backspace.
+    std::string relative(gap == -1 ? "\b" : "\x1b[");
+    if (gap != -1) {
+      if (gap != 1) number(relative, gap > 0 ? gap : -gap);
+      relative += gap > 0 ? 'C' : 'D';
+    }
+    if (relative.size() <= absolute.size()) {
+      out += relative;
       position_->second = column;
       return;
     }
   }
-  out += "\x1b[";
-  if (row != 1 || column != 1) number(out, row);
-  if (column != 1) {
-    out += ';';
-    number(out, column);
-  }
-  out += 'H';
+  out += absolute;
   position_ = {row, column};
 }
 
