@@ -25,6 +25,7 @@ void ScreenWriter::resize(int columns, int rows) {
 }
 
 void ScreenWriter::moveTo(std::string& out, int row, int column) {
+  if (position_ == std::pair(row, column)) return;
   std::string absolute = "\x1b[";
   if (row != 1 || column != 1) number(absolute, row);
   if (column != 1) {
@@ -34,7 +35,6 @@ void ScreenWriter::moveTo(std::string& out, int row, int column) {
   absolute += 'H';
   if (position_ && position_->first == row) {
     const int gap = column - position_->second;
-    if (gap == 0) return;
     // Back one, as after typing in a field: a backspace.
     std::string relative(gap == -1 ? "\b" : "\x1b[");
     if (gap != -1) {
