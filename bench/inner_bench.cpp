@@ -116,7 +116,7 @@ void reportBytes(benchmark::State& state, std::size_t bytes) {
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
 }
 
-// Arg 0: one cell changes; 1: the menu highlight moves between rows 8 and 10
+// Arg 0: one cell changes (13,41 and 4,10 by turns); 1: the menu highlight moves between rows 8 and 10
 // (2 x 29 cells); 2: nothing changes (a screen drawn again as it was).
 void BM_ScreenWriterChange(benchmark::State& state) {
   std::vector<Cell> cells = titleScreen();
@@ -128,7 +128,10 @@ void BM_ScreenWriterChange(benchmark::State& state) {
   for (auto _ : state) {
     flip = !flip;
     if (state.range(0) == 0) {
-      cells[12 * 80 + 40].ch = flip ? 'A' : 'B';
+      // Two cells far apart take turns, so that each frame's one change
+      // starts from elsewhere on the screen.
+      Cell& cell = flip ? cells[12 * 80 + 40] : cells[3 * 80 + 9];
+      cell.ch = cell.ch == 'A' ? 'B' : 'A';
     } else if (state.range(0) == 1) {
       setRowColour(cells, 8, flip ? 0x70 : 0x1F);
       setRowColour(cells, 10, flip ? 0x1F : 0x70);

@@ -132,8 +132,8 @@ echo "between when they are in the current colours), the shortest SGR to its col
 echo "(only what differs, or a reset and what is needed), its UTF-8 bytes; then the"
 echo "cursor placed, shown or hidden as after the key. No scrolling or erase sequences."
 echo "'Any foreground': a blank counts as changed only when its background changed, and"
-echo "may keep the current foreground; 'exact colours': every cell keeps the colours the"
-echo "program gave it (the PC cursor takes the colour of the cell it stands on)."
+echo "may be written in the current foreground; 'exact colours': every changed cell is"
+echo "written in the very colours it ends up with on the terminal, blanks included."
 echo
 
 # ---- c. directory search ---------------------------------------------------
@@ -169,7 +169,7 @@ peak_kb() {
 }
 
 search_rows() {
-  local dir=$1 saves=$2
+  local dir=$1 saves=$2  # saves as shown in the table
   local runs=10 i qvu_wall find_wall inside
   "$LISTING" "$dir" 1 >/dev/null  # the directory into the cache for both
   inside=$("$LISTING" "$dir" "$runs" | field median_ms)
@@ -185,7 +185,7 @@ echo "### c. Directory search and sort (warm cache, median of 10 runs)"
 echo
 echo "| what | files / *.SAV | PickFile call, ms | whole process, ms | peak RSS, KiB |"
 echo "|---|---|---:|---:|---:|"
-search_rows "$WORK/dir10000" 10000
+search_rows "$WORK/dir10000" 10,000
 search_rows "$WORK/dir400" 400
 echo
 echo "qvu_pick_listing runs PickFile(\"*.SAV\", ...) through the headless backend: the"
