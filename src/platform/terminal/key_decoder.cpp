@@ -261,19 +261,21 @@ Parsed parse(std::string_view bytes) {
 }  // namespace
 
 std::optional<KeyEvent> KeyDecoder::next(int idleMs) {
-  while (!pending_.empty()) {
-    const Parsed parsed = parse(pending_);
+  while (start_ < pending_.size()) {
+    const std::string_view rest = std::string_view(pending_).substr(start_);
+    const Parsed parsed = parse(rest);
     if (parsed.length == 0) {
       if (idleMs < EscapeDelayMs) return std::nullopt;
       // Nothing more came: settle what there is.
       std::optional<KeyEvent> settled;
-      if (pending_ == "\x1b") settled = event(pckeys::Esc);
-      if (pending_ == "\x1bO") settled = event(KeyPress{0, pckeys::Ctrl('O').scanCode});
+      if (rest == "\x1b") settled = event(pckeys::Esc);
+      if (rest == "\x1bO") settled = event(KeyPress{0, pckeys::Ctrl('O').scanCode});
       pending_.clear();
+      start_ = 0;
       if (settled) return settled;
       continue;
     }
-    pending_.erase(0, parsed.length);
+    start_ += parsed.length;
     if (parsed.event) return parsed.event;
   }
   return std::nullopt;

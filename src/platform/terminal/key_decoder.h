@@ -17,7 +17,11 @@ class KeyDecoder {
   // How long a sequence left unfinished waits for its remaining bytes.
   static constexpr int EscapeDelayMs = 25;
 
-  void feed(std::string_view bytes) { pending_.append(bytes); }
+  void feed(std::string_view bytes) {
+    pending_.erase(0, start_);
+    start_ = 0;
+    pending_.append(bytes);
+  }
 
   // The next key, or nullopt when the bytes fed so far give none (yet).
   // idleMs: time since the last byte arrived. An unfinished sequence that
@@ -27,10 +31,13 @@ class KeyDecoder {
   std::optional<KeyEvent> next(int idleMs);
 
   // Whether bytes wait for the rest of a sequence (next gave nullopt).
-  bool waiting() const { return !pending_.empty(); }
+  bool waiting() const { return start_ < pending_.size(); }
 
  private:
   std::string pending_;
+  // Bytes of pending_ already decoded; dropped at the next feed, so that a
+  // long paste is not shifted once per key.
+  std::size_t start_ = 0;
 };
 
 }  // namespace platform
