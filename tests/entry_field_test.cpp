@@ -28,7 +28,6 @@ constexpr CtrlBreakEvent CtrlBreak;
 using KeyPart = std::variant<const char*, KeyPress, CtrlBreakEvent>;
 using Keys = std::vector<KeyPart>;
 
-std::vector<Byte> Repeat(Byte colour, std::size_t count) { return std::vector<Byte>(count, colour); }
 
 Text Padded(Text text, std::size_t width) {
   text.resize(std::max(width, text.size()), ' ');

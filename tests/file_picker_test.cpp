@@ -21,10 +21,6 @@ using platform::RowColours;
 using platform::RowText;
 using Screen = std::vector<Cell>;
 
-std::vector<Byte> Repeat(Byte colour, int count) {
-  return std::vector<Byte>(static_cast<std::size_t>(count), colour);
-}
-
 void Touch(const std::string& name) { WriteBytes(name, {}); }
 
 // Names F001.SAV, F002.SAV, ...

@@ -11,8 +11,25 @@ using platform::RowColours;
 using platform::RowText;
 using platform::ScriptEnded;
 
-std::vector<Byte> Repeat(Byte colour, int count) {
-  return std::vector<Byte>(static_cast<std::size_t>(count), colour);
+// A text standing alone on its row: its cells, its colour, blanks up to the
+// frame on either side (columns 2 and 79 when framed, else the screen's edges).
+struct Line {
+  int row, from;
+  std::string text;
+  Byte colour;
+};
+
+void ExpectLines(const std::vector<Line>& lines, bool framed) {
+  const int first = framed ? 2 : 1;
+  const int last = framed ? 79 : 80;
+  for (const auto& line : lines) {
+    SCOPED_TRACE(line.text);
+    const int to = line.from + static_cast<int>(line.text.size()) - 1;
+    EXPECT_EQ(RowText(line.row, line.from, to), line.text);
+    EXPECT_EQ(RowColours(line.row, line.from, to), Repeat(line.colour, to - line.from + 1));
+    EXPECT_EQ(RowText(line.row, first, line.from - 1), std::string(line.from - first, ' '));
+    EXPECT_EQ(RowText(line.row, to + 1, last), std::string(last - to, ' '));
+  }
 }
 
 class MainMenu : public HeadlessTest {
@@ -43,24 +60,11 @@ TEST_F(MainMenu, TitleScreenCellByCell) {
   }
   EXPECT_EQ(RowColours(1), Repeat(0x1E, 80));
 
-  struct Line {
-    int row, from;
-    std::string text;
-    Byte colour;
-  };
-  const Line lines[] = {
-      {3, 26, "QUORVANTELIS VIEWING UTILITIES", 0x1F},
-      {5, 18, " BE SURE YOU HAVE BACKED UP YOUR FILES FIRST! ", 0x4E},
-      {23, 34, "Version 9/07/94", 0x1A},
-      {24, 18, MenuHelp, 0x1B},
-  };
-  for (const auto& line : lines) {
-    const int to = line.from + static_cast<int>(line.text.size()) - 1;
-    EXPECT_EQ(RowText(line.row, line.from, to), line.text) << "row " << line.row;
-    EXPECT_EQ(RowColours(line.row, line.from, to), Repeat(line.colour, to - line.from + 1));
-    EXPECT_EQ(RowText(line.row, 2, line.from - 1), std::string(line.from - 2, ' '));
-    EXPECT_EQ(RowText(line.row, to + 1, 79), std::string(79 - to, ' '));
-  }
+  ExpectLines({{3, 26, "QUORVANTELIS VIEWING UTILITIES", 0x1F},
+               {5, 18, " BE SURE YOU HAVE BACKED UP YOUR FILES FIRST! ", 0x4E},
+               {23, 34, "Version 9/07/94", 0x1A},
+               {24, 18, MenuHelp, 0x1B}},
+              true);
   EXPECT_EQ(MenuHelp, "\x18\x19 move cursor \x04 <Enter> Accept \x04 <Esc> Cancel ");
 
   // The menu window: rows 7 to 11 only, the highlight on Quit.
@@ -149,25 +153,13 @@ class FatalErrorScreen : public MainMenu {};
 TEST_F(FatalErrorScreen, AMenuWindowThatCannotBeMadeIsReported) {
   backend.failWindows = true;
   EXPECT_THROW(Index(), ScriptEnded);
-  struct Line {
-    int row, from;
-    std::string text;
-    Byte colour;
-  };
-  const Line lines[] = {
-      {2, 17, " *** THERE HAS BEEN AN ERROR IN THE PROGRAM *** ", 0x4E},
-      {6, 33, "     File: TOVEK", 0x1E},
-      {8, 33, "Procedure: Index", 0x1E},
-      {10, 31, "  Command: PickWindow", 0x1E},
-      {12, 35, "  Error #: 0", 0x1E},
-      {24, 29, "Press any key to leave...", 0x1E},
-  };
-  for (const auto& line : lines) {
-    const int to = line.from + static_cast<int>(line.text.size()) - 1;
-    EXPECT_EQ(RowText(line.row, line.from, to), line.text);
-    EXPECT_EQ(RowColours(line.row, line.from, to), Repeat(line.colour, to - line.from + 1));
-    EXPECT_EQ(RowText(line.row, 1, line.from - 1), std::string(line.from - 1, ' '));
-  }
+  ExpectLines({{2, 17, " *** THERE HAS BEEN AN ERROR IN THE PROGRAM *** ", 0x4E},
+               {6, 33, "     File: TOVEK", 0x1E},
+               {8, 33, "Procedure: Index", 0x1E},
+               {10, 31, "  Command: PickWindow", 0x1E},
+               {12, 35, "  Error #: 0", 0x1E},
+               {24, 29, "Press any key to leave...", 0x1E}},
+              false);
   EXPECT_EQ(RowText(1), std::string(80, ' ')) << "no frame";
   EXPECT_EQ(RowColours(25), Repeat(0x17, 80));
 }

@@ -16,10 +16,6 @@ using platform::RowText;
 using Keys = std::vector<KeyPress>;
 using Screen = std::vector<Cell>;
 
-std::vector<Byte> Repeat(Byte colour, int count) {
-  return std::vector<Byte>(static_cast<std::size_t>(count), colour);
-}
-
 std::string KeyNames(const Keys& keys) {
   std::string out;
   for (auto key : keys)

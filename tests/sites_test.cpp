@@ -22,10 +22,6 @@ using Screen = std::vector<Cell>;
 constexpr std::size_t SiteOffset(int site) { return 8478 + 706 * static_cast<std::size_t>(site - 1); }
 constexpr std::size_t ValueOffset(int site, int item) { return SiteOffset(site) + 634 + 4 * (item - 1); }
 
-std::vector<Byte> Repeat(Byte colour, int count) {
-  return std::vector<Byte>(static_cast<std::size_t>(count), colour);
-}
-
 // A saved game whose every byte is known: a pattern, then names and values.
 Bytes MakeGame(std::size_t size = 43778) {
   Bytes bytes(size);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/headless_backend.h"
 #include "platform/runtime.h"
 
@@ -14,6 +16,11 @@ class HeadlessTest : public ::testing::Test {
   }
   platform::HeadlessBackend backend;
 };
+
+// A run of cells all in one colour, to compare with RowColours.
+inline std::vector<Byte> Repeat(Byte colour, int count) {
+  return std::vector<Byte>(static_cast<std::size_t>(count), colour);
+}
 
 // Runs the body and gives the exit code it ended the program with, or -1
 // when it returned normally.
