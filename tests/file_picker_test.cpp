@@ -275,14 +275,22 @@ TEST_F(FilePicker, FailuresGiveTheirResultCodes) {
 }
 
 TEST_F(FilePicker, UnreadableDirectoryIsAccessDenied) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads any directory";
+  // Root reads any directory, so a root run looks as the nobody user, in a
+  // child process that may give its rights away.
+  const bool root = geteuid() == 0;
   fs::create_directory("locked");
+  if (root && chown("locked", 65534, 65534) != 0) GTEST_SKIP() << "cannot hand the folder over";
+  fs::permissions("locked", fs::perms::owner_exec);
   fs::current_path("locked");
-  fs::permissions(".", fs::perms::owner_exec);
-  EXPECT_EQ(Pick(), 5);
-  EXPECT_EQ(chosen, "");
-  fs::permissions(".", fs::perms::owner_all);
+  EXPECT_EXIT(
+      {
+        if (root && (setgid(65534) != 0 || setuid(65534) != 0)) std::_Exit(99);
+        const int result = Pick();
+        std::_Exit(chosen.empty() ? result : 98);
+      },
+      testing::ExitedWithCode(5), "");
   fs::current_path(dir.path());
+  fs::permissions("locked", fs::perms::owner_all);
 }
 
 }  // namespace
