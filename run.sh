@@ -3,7 +3,7 @@
 # saved games, in a scratch folder of sample saves (never over your files).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-"$here/setup.sh" "$here/build"
+QVU_TARGETS="qvu qvu-samples" "$here/setup.sh" "$here/build"
 shopt -s nullglob nocaseglob
 saves=(./*.sav)
 if ((${#saves[@]} == 0)); then

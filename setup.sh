@@ -2,6 +2,7 @@
 # Installs what qvu needs to build and test on Debian, only when missing,
 # then configures and builds into the folder given (default: build).
 # Usage: ./setup.sh [BUILD_DIR [extra cmake options...]]
+# QVU_TARGETS names the targets to build (default: all).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -22,4 +23,5 @@ fi
 build=${1:-build}
 shift || true
 cmake -S . -B "$build" "$@" >/dev/null
-cmake --build "$build" -j"$(nproc)" >/dev/null
+read -ra targets <<<"${QVU_TARGETS:-all}"
+cmake --build "$build" -j"$(nproc)" --target "${targets[@]}" >/dev/null
