@@ -82,7 +82,7 @@ BENCHMARK(BM_KeyDecoder)->Arg(0)->Arg(64)->Arg(4096);
 // The title screen and its menu as the main menu draws them, highlight on
 // item 3 (row 10).
 std::vector<Cell> titleScreen() {
-  platform::ResetScreen(80, 25, 0x1F);
+  platform::resetScreen(80, 25, 0x1F);
   DrawFrame(1, 1, 80, 25, 0x1E, 0x1E, "");
   WriteCentred("\x18\x19 move cursor \x04 <Enter> Accept \x04 <Esc> Cancel ", 24, 0x1B);
   WriteCentred("QUORVANTELIS VIEWING UTILITIES", 3, 0x1F);
@@ -95,7 +95,7 @@ std::vector<Cell> titleScreen() {
     text.resize(29, ' ');
     WriteAt(text, 8 + item, 27, item == 2 ? 0x70 : 0x1F);
   }
-  return *platform::CurrentFrame().cells;
+  return *platform::currentFrame().cells;
 }
 
 platform::Frame frameOf(const std::vector<Cell>& cells) {
@@ -239,7 +239,7 @@ void BM_FilePickerListing(benchmark::State& state) {
   std::filesystem::current_path(folder);
   platform::HeadlessBackend backend;
   backend.recordWaits = false;
-  platform::Start(backend);
+  platform::start(backend);
   Text chosen;
   for (auto _ : state) {
     backend.push(pckeys::Esc);

@@ -10,7 +10,7 @@
 
 int main() {
   std::string error;
-  auto terminal = platform::OpenTerminal(error);
+  auto terminal = platform::openTerminal(error);
   if (!terminal) {
     std::fprintf(stderr, "qvu: %s\n", error.c_str());
     return 1;
@@ -20,13 +20,13 @@ int main() {
   int code = 0;
   std::string message;
   try {
-    platform::Start(*terminal);
+    platform::start(*terminal);
     code = RunProgram();
   } catch (const platform::ProgramExit& exit) {
     code = exit.code;
     message = exit.message;
   }
-  platform::CloseTerminal();
+  platform::closeTerminal();
   // Repeated once the terminal is back, so that it stays readable in the shell.
   if (!message.empty()) std::fprintf(stderr, "%s\n", message.c_str());
   return code;

@@ -13,20 +13,20 @@ TEST(Cp437, EveryGlyphTypedBackGivesItsCode) {
   for (int code = 0; code < 256; ++code) {
     const auto byte = static_cast<Byte>(code);
     KeyDecoder decoder;
-    decoder.feed(cp437::ToUtf8(byte));
+    decoder.feed(cp437::toUtf8(byte));
     const auto key = decoder.next(0);
     ASSERT_TRUE(key) << "code " << code;
     // 0 shows as a blank, which reads back as the blank's own code.
     const Byte expected = code == 0 ? ' ' : byte;
     EXPECT_EQ(key->key.charCode, expected) << "code " << code;
-    EXPECT_EQ(cp437::FromCodepoint(cp437::ToCodepoint(byte)), expected) << "code " << code;
+    EXPECT_EQ(cp437::fromCodepoint(cp437::toCodepoint(byte)), expected) << "code " << code;
     EXPECT_FALSE(decoder.next(0)) << "code " << code;
   }
 }
 
 TEST(Cp437, NoControlByteReachesTheTerminal) {
   for (int code = 0; code < 256; ++code)
-    for (unsigned char ch : cp437::ToUtf8(static_cast<Byte>(code)))
+    for (unsigned char ch : cp437::toUtf8(static_cast<Byte>(code)))
       EXPECT_TRUE(ch >= 0x20 && ch != 0x7F) << "code " << code << " writes byte " << int(ch);
 }
 
@@ -37,13 +37,13 @@ TEST(Cp437, Glyphs) {
       {0xBE, "╛"}, {0xCD, "═"}, {0xD4, "╘"}, {0xD5, "╒"}, {0xDB, "█"}, {0xE1, "ß"},
       {0xFE, "■"}, {0xFF, "\u00a0"},
   };
-  for (const auto& [code, glyph] : glyphs) EXPECT_EQ(cp437::ToUtf8(code), glyph) << "code " << int(code);
+  for (const auto& [code, glyph] : glyphs) EXPECT_EQ(cp437::toUtf8(code), glyph) << "code " << int(code);
 }
 
 TEST(Cp437, CharactersOutsideThePage) {
-  EXPECT_FALSE(cp437::FromCodepoint(U'€'));
-  EXPECT_FALSE(cp437::FromCodepoint(U'\u0007'));  // BEL is a symbol's code, not a character here
-  EXPECT_EQ(cp437::FromCodepoint(U' '), 0x20);
+  EXPECT_FALSE(cp437::fromCodepoint(U'€'));
+  EXPECT_FALSE(cp437::fromCodepoint(U'\u0007'));  // BEL is a symbol's code, not a character here
+  EXPECT_EQ(cp437::fromCodepoint(U' '), 0x20);
 }
 
 }  // namespace

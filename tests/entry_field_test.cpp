@@ -15,8 +15,8 @@ namespace {
 
 using platform::CursorShape;
 using platform::CursorState;
-using platform::RowColours;
-using platform::RowText;
+using platform::rowColours;
+using platform::rowText;
 using namespace pckeys;
 
 const Text SitePrompt = "Enter the number of the site to edit, or press Esc to exit. ";
@@ -38,7 +38,7 @@ class EntryField : public HeadlessTest {
  protected:
   void SetUp() override {
     HeadlessTest::SetUp();
-    backend.onWait = [this](std::size_t) { cursors.push_back(platform::GetCursor()); };
+    backend.onWait = [this](std::size_t) { cursors.push_back(platform::getCursor()); };
   }
 
   void Type(const Keys& keys) {
@@ -66,7 +66,7 @@ class EntryField : public HeadlessTest {
 
   // The text in cells of a row at the last wait for a key.
   std::string AtLastWait(int row, int from, int to) {
-    return RowText(backend.waits.back(), row, from, to);
+    return rowText(backend.waits.back(), row, from, to);
   }
 
   bool escaped = false;
@@ -83,28 +83,28 @@ void ExpectCursor(const CursorState& cursor, int column, int row, CursorShape sh
 }
 
 TEST_F(EntryField, SitePromptDrawsPromptAndFieldAndPutsTheCursorBack) {
-  platform::SetCursor({3, 9, CursorShape::Hidden});
+  platform::setCursor({3, 9, CursorShape::Hidden});
   Type({"7", Enter});
   SiteField();
 
   const auto& opened = backend.waits.front();
-  EXPECT_EQ(RowText(opened, 24, 7, 71), " " + SitePrompt + "0   ");
+  EXPECT_EQ(rowText(opened, 24, 7, 71), " " + SitePrompt + "0   ");
   auto colours = Repeat(0x1E, 65);
   colours.front() = colours.back() = 0x07;  // the cells on either side are not touched
-  EXPECT_EQ(RowColours(opened, 24, 7, 71), colours);
+  EXPECT_EQ(rowColours(opened, 24, 7, 71), colours);
   ExpectCursor(cursors.front(), 69, 24, CursorShape::HalfBlock);
 
   EXPECT_FALSE(escaped);
   EXPECT_EQ(siteNo, 7);
-  EXPECT_EQ(RowText(24, 68, 70), "7  ");
-  ExpectCursor(platform::GetCursor(), 3, 9, CursorShape::Hidden);
+  EXPECT_EQ(rowText(24, 68, 70), "7  ");
+  ExpectCursor(platform::getCursor(), 3, 9, CursorShape::Hidden);
 }
 
 TEST_F(EntryField, PromptAndFieldTakeTheirOwnColours) {
   Type({"5", Enter});
   EnterNumber("Count: ", 10, 5, 3, 0x1F, 0x70, 0, 999, escaped, value);
-  EXPECT_EQ(RowText(backend.waits.front(), 10, 5, 15), "Count: 0   ");
-  EXPECT_EQ(RowColours(backend.waits.front(), 10, 4, 16),
+  EXPECT_EQ(rowText(backend.waits.front(), 10, 5, 15), "Count: 0   ");
+  EXPECT_EQ(rowColours(backend.waits.front(), 10, 4, 16),
             (std::vector<Byte>{0x07, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x70, 0x70, 0x70,
                                0x70, 0x07}));
   EXPECT_EQ(value, 5);
@@ -114,13 +114,13 @@ TEST_F(EntryField, StoredValueLongerThanTheFieldIsCutAndEnterStoresTheCut) {
   value = 12345;
   Type({Enter});
   EditorField();
-  EXPECT_EQ(RowText(backend.waits.front(), 5, 41, 47), " 1234  ");
-  EXPECT_EQ(RowColours(backend.waits.front(), 5, 41, 47),
+  EXPECT_EQ(rowText(backend.waits.front(), 5, 41, 47), " 1234  ");
+  EXPECT_EQ(rowColours(backend.waits.front(), 5, 41, 47),
             (std::vector<Byte>{0x07, 0x70, 0x70, 0x70, 0x70, 0x70, 0x07}));
   ExpectCursor(cursors.front(), 46, 5, CursorShape::HalfBlock);
   EXPECT_FALSE(escaped);
   EXPECT_EQ(value, 1234);
-  EXPECT_EQ(RowText(5, 42, 46), "1234 ");
+  EXPECT_EQ(rowText(5, 42, 46), "1234 ");
 }
 
 TEST_F(EntryField, EditingKeys) {
@@ -197,9 +197,9 @@ TEST_F(EntryField, CursorShowsTheModeAndARefusalStartsAnewInInsertMode) {
   ExpectCursor(cursors[3], 11, 3, CursorShape::Underline);
   // "x234" refused: the bell, then the text again with the first-key rule.
   EXPECT_EQ(backend.sounds, std::vector<std::string>{"bell"});
-  EXPECT_EQ(RowText(backend.waits[4], 3, 10, 20), Padded("x234", 11));
+  EXPECT_EQ(rowText(backend.waits[4], 3, 10, 20), Padded("x234", 11));
   ExpectCursor(cursors[4], 14, 3, CursorShape::HalfBlock);
-  EXPECT_EQ(RowText(3, 10, 20), Padded("7", 11));
+  EXPECT_EQ(rowText(3, 10, 20), Padded("7", 11));
   EXPECT_EQ(wide, 7);
 }
 
@@ -249,19 +249,19 @@ TEST_F(EntryField, WhatEnterAccepts) {
 }
 
 TEST(NumberText, SignedThirtyTwoBitRangeAndBlanks) {
-  using platform::ParseWholeNumber;
-  EXPECT_EQ(ParseWholeNumber("2147483647"), INT32_MAX);
-  EXPECT_EQ(ParseWholeNumber("-2147483648"), INT32_MIN);
-  EXPECT_EQ(ParseWholeNumber("$7FFFFFFF"), INT32_MAX);
-  EXPECT_EQ(ParseWholeNumber("-$80000000"), INT32_MIN);
-  EXPECT_EQ(ParseWholeNumber("+$a"), 10);
-  EXPECT_EQ(ParseWholeNumber("-0"), 0);
+  using platform::parseWholeNumber;
+  EXPECT_EQ(parseWholeNumber("2147483647"), INT32_MAX);
+  EXPECT_EQ(parseWholeNumber("-2147483648"), INT32_MIN);
+  EXPECT_EQ(parseWholeNumber("$7FFFFFFF"), INT32_MAX);
+  EXPECT_EQ(parseWholeNumber("-$80000000"), INT32_MIN);
+  EXPECT_EQ(parseWholeNumber("+$a"), 10);
+  EXPECT_EQ(parseWholeNumber("-0"), 0);
   for (const char* refused : {"2147483648", "-2147483649", "$80000000", "$FFFFFFFF",
                               "99999999999999999999999", "", "-", "$-1", " 1", "1 "})
-    EXPECT_EQ(ParseWholeNumber(refused), std::nullopt) << refused;
-  EXPECT_EQ(platform::TrimBlanks("  7 "), "7");
-  EXPECT_EQ(platform::TrimBlanks("1 2"), "1 2");
-  EXPECT_EQ(platform::TrimBlanks("   "), "");
+    EXPECT_EQ(parseWholeNumber(refused), std::nullopt) << refused;
+  EXPECT_EQ(platform::trimBlanks("  7 "), "7");
+  EXPECT_EQ(platform::trimBlanks("1 2"), "1 2");
+  EXPECT_EQ(platform::trimBlanks("   "), "");
 }
 
 TEST_F(EntryField, SitePromptRefusalShowsTheMessageSwallowsAKeyAndOffersTheText) {
@@ -281,10 +281,10 @@ TEST_F(EntryField, SitePromptRefusalShowsTheMessageSwallowsAKeyAndOffersTheText)
     SiteField();
     const auto& w = backend.waits;
     const auto& message = w[w.size() - 3];
-    EXPECT_EQ(RowText(message, 24, 8, 70), Padded(Message, 63));
-    EXPECT_EQ(RowColours(message, 24, 8, 70), Repeat(0x1E, 63));
+    EXPECT_EQ(rowText(message, 24, 8, 70), Padded(Message, 63));
+    EXPECT_EQ(rowColours(message, 24, 8, 70), Repeat(0x1E, 63));
     const auto& again = w[w.size() - 2];
-    EXPECT_EQ(RowText(again, 24, 8, 70), SitePrompt + Padded(c.offered, 3));
+    EXPECT_EQ(rowText(again, 24, 8, 70), SitePrompt + Padded(c.offered, 3));
     ExpectCursor(cursors[cursors.size() - 2], 68 + static_cast<int>(std::strlen(c.offered)), 24,
                  CursorShape::HalfBlock);
     EXPECT_FALSE(escaped);
@@ -299,11 +299,11 @@ TEST_F(EntryField, MessageNeedsThirtyThreeCellsElseTheBell) {
   Type({"x", Enter, "y", "5", Enter});
   EnterNumber(wide, 10, 1, 3, 0x1F, 0x70, 0, 999, escaped, value);
   const auto& message = backend.waits[2];
-  EXPECT_EQ(RowText(message, 10, 1, 34), Padded(Message, 33) + " ");
+  EXPECT_EQ(rowText(message, 10, 1, 34), Padded(Message, 33) + " ");
   auto colours = Repeat(0x70, 34);
   colours.back() = 0x07;
-  EXPECT_EQ(RowColours(message, 10, 1, 34), colours);
-  EXPECT_EQ(RowColours(10, 1, 29), Repeat(0x1F, 29));
+  EXPECT_EQ(rowColours(message, 10, 1, 34), colours);
+  EXPECT_EQ(rowColours(10, 1, 29), Repeat(0x1F, 29));
   EXPECT_EQ(value, 5);
   EXPECT_TRUE(backend.sounds.empty());
 
@@ -312,7 +312,7 @@ TEST_F(EntryField, MessageNeedsThirtyThreeCellsElseTheBell) {
   Type({"x", Enter, "5", Enter});
   EnterNumber(Text(28, 'p'), 12, 1, 3, 0x1F, 0x70, 0, 999, escaped, value);
   EXPECT_EQ(backend.sounds, std::vector<std::string>{"bell"});
-  EXPECT_EQ(RowText(backend.waits[2], 12, 1, 32), Text(28, 'p') + "x   ");
+  EXPECT_EQ(rowText(backend.waits[2], 12, 1, 32), Text(28, 'p') + "x   ");
   EXPECT_EQ(value, 5);
 }
 
@@ -330,8 +330,8 @@ TEST_F(EntryField, EditorRefusalRingsTheBellAndKeepsTheText) {
     Type({Enter, "5", Enter});
     EditorField();
     const auto& again = backend.waits[backend.waits.size() - 2];
-    EXPECT_EQ(RowText(again, 5, 1, 46), Text(41, ' ') + Padded(c.offered, 5));
-    EXPECT_EQ(RowColours(again, 5, 41, 47),
+    EXPECT_EQ(rowText(again, 5, 1, 46), Text(41, ' ') + Padded(c.offered, 5));
+    EXPECT_EQ(rowColours(again, 5, 41, 47),
               (std::vector<Byte>{0x07, 0x70, 0x70, 0x70, 0x70, 0x70, 0x07}));
     EXPECT_EQ(backend.sounds, std::vector<std::string>{"bell"});
     EXPECT_FALSE(escaped);
@@ -357,8 +357,8 @@ TEST_F(EntryField, EscAndCtrlBreakLeaveWithTheOpeningValue) {
     SiteField();
     EXPECT_TRUE(escaped);
     EXPECT_EQ(siteNo, 0);
-    EXPECT_EQ(RowText(24, 8, 70), SitePrompt + "0  ");
-    EXPECT_EQ(RowColours(24, 8, 70), Repeat(0x1E, 63));
+    EXPECT_EQ(rowText(24, 8, 70), SitePrompt + "0  ");
+    EXPECT_EQ(rowColours(24, 8, 70), Repeat(0x1E, 63));
   }
   // The editor on 12,345: the field shows all five digits again.
   const Case inEditor[] = {{"Esc", {"9", Esc}}, {"Ctrl-Break", {"9", CtrlBreak}}};
@@ -369,14 +369,14 @@ TEST_F(EntryField, EscAndCtrlBreakLeaveWithTheOpeningValue) {
     EditorField();
     EXPECT_TRUE(escaped);
     EXPECT_EQ(value, 12345);
-    EXPECT_EQ(RowText(5, 42, 46), "12345");
-    EXPECT_EQ(RowColours(5, 42, 46), Repeat(0x70, 5));
+    EXPECT_EQ(rowText(5, 42, 46), "12345");
+    EXPECT_EQ(rowColours(5, 42, 46), Repeat(0x70, 5));
   }
   // A short value is padded to the field's length.
   value = 7;
   Type({"123", Esc});
   EditorField();
-  EXPECT_EQ(RowText(5, 42, 46), "7    ");
+  EXPECT_EQ(rowText(5, 42, 46), "7    ");
   EXPECT_TRUE(backend.sounds.empty());
 }
 

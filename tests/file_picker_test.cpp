@@ -17,8 +17,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using platform::RowColours;
-using platform::RowText;
+using platform::rowColours;
+using platform::rowText;
 using Screen = std::vector<Cell>;
 
 void Touch(const std::string& name) { WriteBytes(name, {}); }
@@ -31,7 +31,7 @@ std::string Numbered(int n) {
 
 // The top frame line between its corners, less the line on either side.
 std::string Header(const std::vector<Cell>& screen) {
-  std::string line = platform::RowText(screen, 7, 11, 70);
+  std::string line = platform::rowText(screen, 7, 11, 70);
   line.erase(0, line.find_first_not_of('\xCD'));
   line.erase(line.find_last_not_of('\xCD') + 1);
   return line;
@@ -95,19 +95,19 @@ TEST_F(FilePicker, WindowHeightFollowsTheNumberOfNames) {
     for (int n = 1; n <= c.names; ++n) Touch(Numbered(n));
     EXPECT_EQ(Pick(), PickOk);
     const Screen& screen = Opened();
-    EXPECT_EQ(RowText(screen, 7, 10, 10), "\xD5") << c.names;
-    EXPECT_EQ(RowText(screen, 7, 71, 71), "\xB8") << c.names;
-    EXPECT_EQ(RowText(screen, c.bottomRow, 10, 56), "\xD4" + std::string(46, '\xCD')) << c.names;
-    EXPECT_EQ(RowText(screen, c.bottomRow, 57, 69), c.hint) << c.names;
-    EXPECT_EQ(RowText(screen, c.bottomRow, 70, 71), "\xCD\xBE") << c.names;
-    EXPECT_EQ(RowColours(screen, c.bottomRow, 10, 71), Repeat(0x1E, 62)) << c.names;
+    EXPECT_EQ(rowText(screen, 7, 10, 10), "\xD5") << c.names;
+    EXPECT_EQ(rowText(screen, 7, 71, 71), "\xB8") << c.names;
+    EXPECT_EQ(rowText(screen, c.bottomRow, 10, 56), "\xD4" + std::string(46, '\xCD')) << c.names;
+    EXPECT_EQ(rowText(screen, c.bottomRow, 57, 69), c.hint) << c.names;
+    EXPECT_EQ(rowText(screen, c.bottomRow, 70, 71), "\xCD\xBE") << c.names;
+    EXPECT_EQ(rowColours(screen, c.bottomRow, 10, 71), Repeat(0x1E, 62)) << c.names;
     for (int row = 8; row < c.bottomRow; ++row) {
-      EXPECT_EQ(RowText(screen, row, 10, 10), "\xB3");
-      EXPECT_EQ(RowText(screen, row, 71, 71), "\xB3");
+      EXPECT_EQ(rowText(screen, row, 10, 10), "\xB3");
+      EXPECT_EQ(rowText(screen, row, 71, 71), "\xB3");
     }
-    EXPECT_EQ(RowText(screen, c.bottomRow + 1, 1, 80), std::string(80, ' ')) << c.names;
-    EXPECT_EQ(RowText(screen, 8, 11, 25), CellText("F001.SAV"));
-    EXPECT_EQ(RowColours(screen, 8, 11, 25), Repeat(0x70, 15)) << "highlight on the first name";
+    EXPECT_EQ(rowText(screen, c.bottomRow + 1, 1, 80), std::string(80, ' ')) << c.names;
+    EXPECT_EQ(rowText(screen, 8, 11, 25), CellText("F001.SAV"));
+    EXPECT_EQ(rowColours(screen, 8, 11, 25), Repeat(0x70, 15)) << "highlight on the first name";
   }
 }
 
@@ -115,27 +115,27 @@ TEST_F(FilePicker, TenNamesRunDownFourColumns) {
   for (int n = 1; n <= 10; ++n) Touch(Numbered(n));
   EXPECT_EQ(Pick(), PickOk);
   const Screen& screen = Opened();
-  EXPECT_EQ(RowText(screen, 8, 11, 70), CellText(Numbered(1)) + CellText(Numbered(4)) +
+  EXPECT_EQ(rowText(screen, 8, 11, 70), CellText(Numbered(1)) + CellText(Numbered(4)) +
                                             CellText(Numbered(7)) + CellText(Numbered(10)));
-  EXPECT_EQ(RowText(screen, 9, 11, 70), CellText(Numbered(2)) + CellText(Numbered(5)) +
+  EXPECT_EQ(rowText(screen, 9, 11, 70), CellText(Numbered(2)) + CellText(Numbered(5)) +
                                             CellText(Numbered(8)) + std::string(15, ' '));
-  EXPECT_EQ(RowText(screen, 10, 11, 70), CellText(Numbered(3)) + CellText(Numbered(6)) +
+  EXPECT_EQ(rowText(screen, 10, 11, 70), CellText(Numbered(3)) + CellText(Numbered(6)) +
                                              CellText(Numbered(9)) + std::string(15, ' '));
-  EXPECT_EQ(RowColours(screen, 8, 26, 70), Repeat(0x1F, 45));
-  for (int row : {9, 10}) EXPECT_EQ(RowColours(screen, row, 11, 70), Repeat(0x1F, 60));
+  EXPECT_EQ(rowColours(screen, 8, 26, 70), Repeat(0x1F, 45));
+  for (int row : {9, 10}) EXPECT_EQ(rowColours(screen, row, 11, 70), Repeat(0x1F, 60));
 }
 
 TEST_F(FilePicker, SixtyOneNamesScrollAndTheHintFollows) {
   for (int n = 1; n <= 61; ++n) Touch(Numbered(n));
   EXPECT_EQ(Pick({pckeys::End}), PickOk);
-  EXPECT_EQ(RowText(Opened(), 23, 57, 69), "  \x19 for more ");
-  EXPECT_EQ(RowText(Opened(), 8, 11, 25), CellText(Numbered(1)));
-  EXPECT_EQ(RowText(Last(), 23, 57, 69), " \x18  for more ");
-  EXPECT_EQ(RowColours(Last(), 23, 57, 69), Repeat(0x1E, 13));
+  EXPECT_EQ(rowText(Opened(), 23, 57, 69), "  \x19 for more ");
+  EXPECT_EQ(rowText(Opened(), 8, 11, 25), CellText(Numbered(1)));
+  EXPECT_EQ(rowText(Last(), 23, 57, 69), " \x18  for more ");
+  EXPECT_EQ(rowColours(Last(), 23, 57, 69), Repeat(0x1E, 13));
   // Rows 2 to 16 now: the last name at the foot of the fourth column's 13.
-  EXPECT_EQ(RowText(Last(), 8, 11, 25), CellText(Numbered(2)));
-  EXPECT_EQ(RowText(Last(), 19, 56, 70), CellText(Numbered(61)));
-  EXPECT_EQ(RowColours(Last(), 19, 56, 70), Repeat(0x70, 15));
+  EXPECT_EQ(rowText(Last(), 8, 11, 25), CellText(Numbered(2)));
+  EXPECT_EQ(rowText(Last(), 19, 56, 70), CellText(Numbered(61)));
+  EXPECT_EQ(rowColours(Last(), 19, 56, 70), Repeat(0x70, 15));
 }
 
 TEST_F(FilePicker, AtMostFiveHundredNamesTheFirstTheDirectoryGives) {
@@ -146,8 +146,8 @@ TEST_F(FilePicker, AtMostFiveHundredNamesTheFirstTheDirectoryGives) {
   std::sort(expected.begin(), expected.end());
   // 125 rows: after End the window shows rows 111 to 125.
   EXPECT_EQ(Pick({pckeys::End, pckeys::Enter}), PickOk);
-  EXPECT_EQ(RowText(Last(), 22, 56, 70), CellText(expected[499]));
-  EXPECT_EQ(RowText(Last(), 8, 11, 25), CellText(expected[110]));
+  EXPECT_EQ(rowText(Last(), 22, 56, 70), CellText(expected[499]));
+  EXPECT_EQ(rowText(Last(), 8, 11, 25), CellText(expected[110]));
   EXPECT_EQ(chosen, Cwd() + "/" + expected[499]);
 }
 
@@ -167,19 +167,19 @@ TEST_F(FilePicker, NamesAsOnDiskInByteOrder) {
   for (int row = 0; row < 3; ++row) {
     std::string expected;
     for (const auto& name : rows[static_cast<std::size_t>(row)]) expected += CellText(name);
-    EXPECT_EQ(RowText(Opened(), 8 + row, 11, 55), expected) << "row " << 8 + row;
+    EXPECT_EQ(rowText(Opened(), 8 + row, 11, 55), expected) << "row " << 8 + row;
   }
-  EXPECT_EQ(RowText(Opened(), 10, 26, 40), " LONGERNAME1.SA");
+  EXPECT_EQ(rowText(Opened(), 10, 26, 40), " LONGERNAME1.SA");
 
   // With the hidden bit in the search, the dotfile is listed too (first, by byte order).
   SetUp();
   EXPECT_EQ(Pick({}, 1 | 2), PickOk);
-  EXPECT_EQ(RowText(Opened(), 8, 11, 25), CellText(".H.SAV"));
+  EXPECT_EQ(rowText(Opened(), 8, 11, 25), CellText(".H.SAV"));
 
   // "?" stands for one character; the pattern is taken in capitals.
   SetUp();
   EXPECT_EQ(Pick({pckeys::Down, pckeys::Enter}, 1, "game?.sav"), PickOk);
-  EXPECT_EQ(RowText(Opened(), 8, 11, 55),
+  EXPECT_EQ(rowText(Opened(), 8, 11, 55),
             CellText("GAME1.SAV") + CellText("game2.sav") + std::string(15, ' '));
   EXPECT_EQ(Header(Opened()), " " + Cwd() + "/GAME?.SAV ");
   EXPECT_EQ(chosen, Cwd() + "/game2.sav");
@@ -209,9 +209,9 @@ TEST_F(FilePicker, HeaderIsTheSearchPatternCentredAndCut) {
     header.resize(std::min<std::size_t>(header.size(), 60));
     const int start = 10 + (62 - static_cast<int>(header.size())) / 2;
     const int end = start + static_cast<int>(header.size()) - 1;
-    EXPECT_EQ(RowText(Opened(), 7, start, end), header) << sub;
+    EXPECT_EQ(rowText(Opened(), 7, start, end), header) << sub;
     EXPECT_EQ(Header(Opened()), header) << "frame line on either side";
-    EXPECT_EQ(RowColours(Opened(), 7, start, end), Repeat(0x70, end - start + 1));
+    EXPECT_EQ(rowColours(Opened(), 7, start, end), Repeat(0x70, end - start + 1));
     fs::current_path(dir.path());
   }
 }
@@ -228,29 +228,29 @@ TEST_F(FilePicker, ScreenColumnsAndCallersSettingPutBack) {
                         {25, PickNoFit, 0}};
   for (const auto& c : cases) {
     platform::HeadlessBackend narrow(c.screenColumns, 25);
-    platform::Start(narrow);
+    platform::start(narrow);
     PickColumns = 2;
     for (int row = 1; row <= 25; ++row) WriteAt(std::string(80, '.'), row, 1, 0x2B);
-    platform::SetCursor({3, 4, platform::CursorShape::Underline});
+    platform::setCursor({3, 4, platform::CursorShape::Underline});
     CurrentColour = 0x4C;
     narrow.push(pckeys::Esc);
     Text path;
     EXPECT_EQ(PickFile("*.SAV", 1, 10, 7, 23, 4, MenuColors, path), c.result) << c.screenColumns;
     EXPECT_EQ(PickColumns, 2);
     for (int row = 1; row <= 25; ++row)
-      EXPECT_EQ(RowText(row), std::string(static_cast<std::size_t>(c.screenColumns), '.'));
+      EXPECT_EQ(rowText(row), std::string(static_cast<std::size_t>(c.screenColumns), '.'));
     EXPECT_EQ(CurrentColour, 0x4C);
-    EXPECT_EQ(platform::GetCursor().shape, platform::CursorShape::Underline);
+    EXPECT_EQ(platform::getCursor().shape, platform::CursorShape::Underline);
     if (c.result != PickOk) continue;
     const Screen& screen = narrow.waits.front();
-    EXPECT_EQ(RowText(screen, 7, c.rightFrame, c.rightFrame), "\xB8") << c.screenColumns;
+    EXPECT_EQ(rowText(screen, 7, c.rightFrame, c.rightFrame), "\xB8") << c.screenColumns;
     // The pick window shares the inside out among the columns that fit.
     const int inside = c.rightFrame - 11;
     const int columns = inside / 15;
     const int width = inside / columns;
     const int rows = (10 + columns - 1) / columns;
-    EXPECT_EQ(RowText(screen, 8 + rows, 10, 10), "\xD4") << c.screenColumns;
-    EXPECT_EQ(RowText(screen, 8, 11 + width * (columns - 1), 10 + width * columns),
+    EXPECT_EQ(rowText(screen, 8 + rows, 10, 10), "\xD4") << c.screenColumns;
+    EXPECT_EQ(rowText(screen, 8, 11 + width * (columns - 1), 10 + width * columns),
               PadRight(" " + Numbered(1 + rows * (columns - 1)), width))
         << c.screenColumns;
   }

@@ -96,7 +96,7 @@ FuzzOutcome FuzzProgram(std::uint32_t seed, int runs, int keysPerRun, double sec
         backend.push(RandomKey(random));
       }
     }
-    platform::Start(backend);
+    platform::start(backend);
     try {
       RunProgram();
       ++outcome.exits;

@@ -6,9 +6,9 @@
 
 namespace {
 
-using platform::CellAt;
-using platform::RowColours;
-using platform::RowText;
+using platform::cellAt;
+using platform::rowColours;
+using platform::rowText;
 using platform::ScriptEnded;
 
 // A text standing alone on its row: its cells, its colour, blanks up to the
@@ -25,10 +25,10 @@ void ExpectLines(const std::vector<Line>& lines, bool framed) {
   for (const auto& line : lines) {
     SCOPED_TRACE(line.text);
     const int to = line.from + static_cast<int>(line.text.size()) - 1;
-    EXPECT_EQ(RowText(line.row, line.from, to), line.text);
-    EXPECT_EQ(RowColours(line.row, line.from, to), Repeat(line.colour, to - line.from + 1));
-    EXPECT_EQ(RowText(line.row, first, line.from - 1), std::string(line.from - first, ' '));
-    EXPECT_EQ(RowText(line.row, to + 1, last), std::string(last - to, ' '));
+    EXPECT_EQ(rowText(line.row, line.from, to), line.text);
+    EXPECT_EQ(rowColours(line.row, line.from, to), Repeat(line.colour, to - line.from + 1));
+    EXPECT_EQ(rowText(line.row, first, line.from - 1), std::string(line.from - first, ' '));
+    EXPECT_EQ(rowText(line.row, to + 1, last), std::string(last - to, ' '));
   }
 }
 
@@ -52,13 +52,13 @@ class MainMenu : public HeadlessTest {
 TEST_F(MainMenu, TitleScreenCellByCell) {
   RunUntilWaiting();
   // The screen frame on the whole edge.
-  EXPECT_EQ(RowText(1), "\xD5" + std::string(78, '\xCD') + "\xB8");
-  EXPECT_EQ(RowText(25), "\xD4" + std::string(78, '\xCD') + "\xBE");
+  EXPECT_EQ(rowText(1), "\xD5" + std::string(78, '\xCD') + "\xB8");
+  EXPECT_EQ(rowText(25), "\xD4" + std::string(78, '\xCD') + "\xBE");
   for (int row = 2; row <= 24; ++row) {
-    EXPECT_EQ(CellAt(row, 1), (Cell{0xB3, 0x1E})) << "row " << row;
-    EXPECT_EQ(CellAt(row, 80), (Cell{0xB3, 0x1E})) << "row " << row;
+    EXPECT_EQ(cellAt(row, 1), (Cell{0xB3, 0x1E})) << "row " << row;
+    EXPECT_EQ(cellAt(row, 80), (Cell{0xB3, 0x1E})) << "row " << row;
   }
-  EXPECT_EQ(RowColours(1), Repeat(0x1E, 80));
+  EXPECT_EQ(rowColours(1), Repeat(0x1E, 80));
 
   ExpectLines({{3, 26, "QUORVANTELIS VIEWING UTILITIES", 0x1F},
                {5, 18, " BE SURE YOU HAVE BACKED UP YOUR FILES FIRST! ", 0x4E},
@@ -68,32 +68,32 @@ TEST_F(MainMenu, TitleScreenCellByCell) {
   EXPECT_EQ(MenuHelp, "\x18\x19 move cursor \x04 <Enter> Accept \x04 <Esc> Cancel ");
 
   // The menu window: rows 7 to 11 only, the highlight on Quit.
-  EXPECT_EQ(RowText(7, 26, 56), "\xD5" + std::string(29, '\xCD') + "\xB8");
-  EXPECT_EQ(RowText(11, 26, 56), "\xD4" + std::string(29, '\xCD') + "\xBE");
-  EXPECT_EQ(RowText(8, 27, 55), PadRight("  List All Saved Game Files", 29));
-  EXPECT_EQ(RowText(9, 27, 55), PadRight("     Edit A Saved Game", 29));
-  EXPECT_EQ(RowText(10, 27, 55), PadRight("           Quit", 29));
-  EXPECT_EQ(RowColours(8, 27, 55), Repeat(0x1F, 29));
-  EXPECT_EQ(RowColours(9, 27, 55), Repeat(0x1F, 29));
-  EXPECT_EQ(RowColours(10, 27, 55), Repeat(0x70, 29));
+  EXPECT_EQ(rowText(7, 26, 56), "\xD5" + std::string(29, '\xCD') + "\xB8");
+  EXPECT_EQ(rowText(11, 26, 56), "\xD4" + std::string(29, '\xCD') + "\xBE");
+  EXPECT_EQ(rowText(8, 27, 55), PadRight("  List All Saved Game Files", 29));
+  EXPECT_EQ(rowText(9, 27, 55), PadRight("     Edit A Saved Game", 29));
+  EXPECT_EQ(rowText(10, 27, 55), PadRight("           Quit", 29));
+  EXPECT_EQ(rowColours(8, 27, 55), Repeat(0x1F, 29));
+  EXPECT_EQ(rowColours(9, 27, 55), Repeat(0x1F, 29));
+  EXPECT_EQ(rowColours(10, 27, 55), Repeat(0x70, 29));
   for (int row = 12; row <= 20; ++row) {
-    EXPECT_EQ(RowText(row, 2, 79), std::string(78, ' ')) << "row " << row;
-    EXPECT_EQ(RowColours(row, 2, 79), Repeat(0x17, 78)) << "row " << row;
+    EXPECT_EQ(rowText(row, 2, 79), std::string(78, ' ')) << "row " << row;
+    EXPECT_EQ(rowColours(row, 2, 79), Repeat(0x17, 78)) << "row " << row;
   }
-  EXPECT_EQ(platform::GetCursor().shape, platform::CursorShape::Hidden);
-  EXPECT_EQ(platform::BorderColour(), 1);
+  EXPECT_EQ(platform::getCursor().shape, platform::CursorShape::Hidden);
+  EXPECT_EQ(platform::borderColour(), 1);
 }
 
 TEST_F(MainMenu, EscOnQuitEndsAndRestoresTheScreen) {
   backend.push(pckeys::Esc);
   EXPECT_EQ(RunProgram(), 0);
-  EXPECT_EQ(RowText(1), std::string(80, ' '));
-  EXPECT_EQ(RowColours(12), Repeat(0x07, 80));
-  const auto cursor = platform::GetCursor();
+  EXPECT_EQ(rowText(1), std::string(80, ' '));
+  EXPECT_EQ(rowColours(12), Repeat(0x07, 80));
+  const auto cursor = platform::getCursor();
   EXPECT_EQ(cursor.shape, platform::CursorShape::Underline);
   EXPECT_EQ(cursor.row, 1);
   EXPECT_EQ(cursor.column, 1);
-  EXPECT_EQ(platform::BorderColour(), 0);
+  EXPECT_EQ(platform::borderColour(), 0);
 }
 
 TEST_F(MainMenu, ItemsRunTheirActionsAndTheHighlightReturnsToQuit) {
@@ -119,8 +119,8 @@ TEST_F(MainMenu, ItemsRunTheirActionsAndTheHighlightReturnsToQuit) {
     EXPECT_EQ(listed, c.listed);
     EXPECT_EQ(edited, c.edited);
     if (c.passes == 2) {
-      EXPECT_EQ(RowColours(10, 27, 55), Repeat(0x70, 29)) << "highlight back on Quit";
-      EXPECT_EQ(RowColours(8, 27, 55), Repeat(0x1F, 29));
+      EXPECT_EQ(rowColours(10, 27, 55), Repeat(0x70, 29)) << "highlight back on Quit";
+      EXPECT_EQ(rowColours(8, 27, 55), Repeat(0x1F, 29));
     } else {
       EXPECT_EQ(backend.keysLeft(), 0u);
     }
@@ -135,17 +135,17 @@ TEST_F(MainMenu, CtrlBreakIsIgnoredInTheMenu) {
 
 TEST_F(MainMenu, LargerScreenKeepsTheMenuWindowColumns) {
   platform::HeadlessBackend wide(100, 30);
-  platform::Start(wide);
+  platform::start(wide);
   InitScreen();
   EXPECT_THROW(Index(), ScriptEnded);
-  EXPECT_EQ(CellAt(30, 100), (Cell{0xBE, 0x1E}));
-  EXPECT_EQ(CellAt(1, 100), (Cell{0xB8, 0x1E}));
-  EXPECT_EQ(RowText(3, 36, 65), "QUORVANTELIS VIEWING UTILITIES");
-  EXPECT_EQ(RowText(24, 28, 74), MenuHelp);
-  EXPECT_EQ(RowText(23, 44, 58), "Version 9/07/94");
-  EXPECT_EQ(RowText(10, 27, 55), PadRight("           Quit", 29));
-  EXPECT_EQ(CellAt(7, 26).ch, 0xD5);
-  EXPECT_EQ(CellAt(7, 56).ch, 0xB8);
+  EXPECT_EQ(cellAt(30, 100), (Cell{0xBE, 0x1E}));
+  EXPECT_EQ(cellAt(1, 100), (Cell{0xB8, 0x1E}));
+  EXPECT_EQ(rowText(3, 36, 65), "QUORVANTELIS VIEWING UTILITIES");
+  EXPECT_EQ(rowText(24, 28, 74), MenuHelp);
+  EXPECT_EQ(rowText(23, 44, 58), "Version 9/07/94");
+  EXPECT_EQ(rowText(10, 27, 55), PadRight("           Quit", 29));
+  EXPECT_EQ(cellAt(7, 26).ch, 0xD5);
+  EXPECT_EQ(cellAt(7, 56).ch, 0xB8);
 }
 
 class FatalErrorScreen : public MainMenu {};
@@ -160,8 +160,8 @@ TEST_F(FatalErrorScreen, AMenuWindowThatCannotBeMadeIsReported) {
                {12, 35, "  Error #: 0", 0x1E},
                {24, 29, "Press any key to leave...", 0x1E}},
               false);
-  EXPECT_EQ(RowText(1), std::string(80, ' ')) << "no frame";
-  EXPECT_EQ(RowColours(25), Repeat(0x17, 80));
+  EXPECT_EQ(rowText(1), std::string(80, ' ')) << "no frame";
+  EXPECT_EQ(rowColours(25), Repeat(0x17, 80));
 }
 
 TEST_F(FatalErrorScreen, AnyKeyEndsWithCodeZeroOnABlankScreen) {
@@ -171,9 +171,9 @@ TEST_F(FatalErrorScreen, AnyKeyEndsWithCodeZeroOnABlankScreen) {
     backend.push(key);
     EXPECT_EQ(ExitCodeOf([] { Index(); }), 0);
     EXPECT_EQ(backend.keysLeft(), 0u);
-    EXPECT_EQ(RowText(2), std::string(80, ' '));
-    EXPECT_EQ(RowColours(2), Repeat(0x17, 80));
-    EXPECT_EQ(platform::GetCursor().shape, platform::CursorShape::Hidden);
+    EXPECT_EQ(rowText(2), std::string(80, ' '));
+    EXPECT_EQ(rowColours(2), Repeat(0x17, 80));
+    EXPECT_EQ(platform::getCursor().shape, platform::CursorShape::Hidden);
   }
 }
 
@@ -182,8 +182,8 @@ TEST_F(FatalErrorScreen, CtrlBreakAtItsKeyEndsWith255) {
   backend.pushCtrlBreak();
   EXPECT_EQ(ExitCodeOf([] { Index(); }), 255);
   // "^C" at the cursor, which ClearScreen left at the top left.
-  EXPECT_EQ(RowText(1, 1, 3), "^C ");
-  EXPECT_EQ(RowText(2, 17, 20), " ***") << "the screen is left as it was";
+  EXPECT_EQ(rowText(1, 1, 3), "^C ");
+  EXPECT_EQ(rowText(2, 17, 20), " ***") << "the screen is left as it was";
 }
 
 TEST_F(FatalErrorScreen, CtrlBreakTypedAheadActsBeforeEarlierKeys) {

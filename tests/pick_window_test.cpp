@@ -10,9 +10,9 @@
 
 namespace {
 
-using platform::CellAt;
-using platform::RowColours;
-using platform::RowText;
+using platform::cellAt;
+using platform::rowColours;
+using platform::rowText;
 using Keys = std::vector<KeyPress>;
 using Screen = std::vector<Cell>;
 
@@ -27,14 +27,14 @@ std::string KeyNames(const Keys& keys) {
 void PaintPattern() {
   for (int row = 1; row <= ScreenRows; ++row)
     for (int column = 1; column <= ScreenColumns; ++column)
-      platform::PutCell(row, column, Cell{static_cast<Byte>('a' + (row + column) % 26),
+      platform::putCell(row, column, Cell{static_cast<Byte>('a' + (row + column) % 26),
                                           static_cast<Byte>(0x20 + column % 7)});
 }
 
 Screen WholeScreen() {
   Screen cells;
   for (int row = 1; row <= ScreenRows; ++row)
-    for (int column = 1; column <= ScreenColumns; ++column) cells.push_back(CellAt(row, column));
+    for (int column = 1; column <= ScreenColumns; ++column) cells.push_back(cellAt(row, column));
   return cells;
 }
 
@@ -66,11 +66,11 @@ class PickWindowTest : public HeadlessTest {
     EXPECT_EQ(LastPickCommand, 8);
     // The window as it stood when Esc was read.
     const Screen& screen = backend.waits.back();
-    Outcome out{selected, std::stoi(RowText(screen, 8, 11, 25)), {}};
+    Outcome out{selected, std::stoi(rowText(screen, 8, 11, 25)), {}};
     for (int row = 8; row <= 22; ++row)
       for (int left = 11; left <= 56; left += 15)
-        if (RowColours(screen, row, left, left)[0] == 0x70)
-          out.highlighted.push_back(std::stoi(RowText(screen, row, left, left + 14)));
+        if (rowColours(screen, row, left, left)[0] == 0x70)
+          out.highlighted.push_back(std::stoi(rowText(screen, row, left, left + 14)));
     return out;
   }
 };
@@ -247,10 +247,10 @@ TEST_F(PickWindowTest, MoreHintShowsWhichRowsAreHidden) {
     SetUp();
     RunList(c.count, c.keys);
     const Screen& screen = backend.waits.back();
-    EXPECT_EQ(RowText(screen, 23, 57, 69), c.hint) << c.count << ": " << KeyNames(c.keys);
-    EXPECT_EQ(RowColours(screen, 23, 57, 69), Repeat(0x1E, 13));
-    EXPECT_EQ(RowText(screen, 23, 10, 56), "\xD4" + std::string(46, '\xCD'));
-    EXPECT_EQ(RowText(screen, 23, 70, 71), "\xCD\xBE");
+    EXPECT_EQ(rowText(screen, 23, 57, 69), c.hint) << c.count << ": " << KeyNames(c.keys);
+    EXPECT_EQ(rowColours(screen, 23, 57, 69), Repeat(0x1E, 13));
+    EXPECT_EQ(rowText(screen, 23, 10, 56), "\xD4" + std::string(46, '\xCD'));
+    EXPECT_EQ(rowText(screen, 23, 70, 71), "\xCD\xBE");
   }
 
   // Switched off, the frame line stays whole.
@@ -258,45 +258,45 @@ TEST_F(PickWindowTest, MoreHintShowsWhichRowsAreHidden) {
   PickMoreHint = false;
   RunList(61, {});
   PickMoreHint = true;
-  EXPECT_EQ(RowText(backend.waits.back(), 23, 57, 69), line);
+  EXPECT_EQ(rowText(backend.waits.back(), 23, 57, 69), line);
 }
 
 TEST_F(PickWindowTest, MainMenuWindowCellByCellAndTheScreenPutBack) {
   PaintPattern();
   const Screen before = WholeScreen();
-  platform::SetCursor({5, 3, platform::CursorShape::Underline});
+  platform::setCursor({5, 3, platform::CursorShape::Underline});
   CurrentColour = 0x2A;
   platform::CursorShape shapeWhileOpen{};
-  backend.onWait = [&](std::size_t) { shapeWhileOpen = platform::GetCursor().shape; };
+  backend.onWait = [&](std::size_t) { shapeWhileOpen = platform::getCursor().shape; };
   RunMenu({pckeys::Up});
 
   const Screen& opened = backend.waits.front();
-  EXPECT_EQ(RowText(opened, 7, 26, 56), "\xD5" + std::string(29, '\xCD') + "\xB8");
-  EXPECT_EQ(RowText(opened, 11, 26, 56), "\xD4" + std::string(29, '\xCD') + "\xBE");
-  for (int row : {7, 11}) EXPECT_EQ(RowColours(opened, row, 26, 56), Repeat(0x1E, 31));
+  EXPECT_EQ(rowText(opened, 7, 26, 56), "\xD5" + std::string(29, '\xCD') + "\xB8");
+  EXPECT_EQ(rowText(opened, 11, 26, 56), "\xD4" + std::string(29, '\xCD') + "\xBE");
+  for (int row : {7, 11}) EXPECT_EQ(rowColours(opened, row, 26, 56), Repeat(0x1E, 31));
   for (int row = 8; row <= 10; ++row) {
-    EXPECT_EQ(RowText(opened, row, 26, 26), "\xB3");
-    EXPECT_EQ(RowText(opened, row, 56, 56), "\xB3");
-    EXPECT_EQ(RowColours(opened, row, 26, 26)[0], 0x1E);
-    EXPECT_EQ(RowColours(opened, row, 56, 56)[0], 0x1E);
+    EXPECT_EQ(rowText(opened, row, 26, 26), "\xB3");
+    EXPECT_EQ(rowText(opened, row, 56, 56), "\xB3");
+    EXPECT_EQ(rowColours(opened, row, 26, 26)[0], 0x1E);
+    EXPECT_EQ(rowColours(opened, row, 56, 56)[0], 0x1E);
     const auto item = static_cast<std::uint16_t>(row - 7);
-    EXPECT_EQ(RowText(opened, row, 27, 55), PadRight(MenuItemText(item), 29));
-    EXPECT_EQ(RowColours(opened, row, 27, 55), Repeat(row == 10 ? 0x70 : 0x1F, 29)) << row;
+    EXPECT_EQ(rowText(opened, row, 27, 55), PadRight(MenuItemText(item), 29));
+    EXPECT_EQ(rowColours(opened, row, 27, 55), Repeat(row == 10 ? 0x70 : 0x1F, 29)) << row;
   }
   // Rows 12 to 20 of the requested rectangle are not the window's.
   for (int row = 12; row <= 20; ++row) {
-    EXPECT_EQ(RowText(opened, row, 26, 56), RowText(before, row, 26, 56)) << row;
-    EXPECT_EQ(RowColours(opened, row, 26, 56), RowColours(before, row, 26, 56)) << row;
+    EXPECT_EQ(rowText(opened, row, 26, 56), rowText(before, row, 26, 56)) << row;
+    EXPECT_EQ(rowColours(opened, row, 26, 56), rowColours(before, row, 26, 56)) << row;
   }
 
   // After Up only the two cells changed.
   const Screen& moved = backend.waits.back();
-  EXPECT_EQ(RowColours(moved, 9, 27, 55), Repeat(0x70, 29));
-  EXPECT_EQ(RowColours(moved, 10, 27, 55), Repeat(0x1F, 29));
+  EXPECT_EQ(rowColours(moved, 9, 27, 55), Repeat(0x70, 29));
+  EXPECT_EQ(rowColours(moved, 10, 27, 55), Repeat(0x1F, 29));
 
   EXPECT_EQ(shapeWhileOpen, platform::CursorShape::Hidden);
   EXPECT_EQ(WholeScreen(), before);
-  const auto cursor = platform::GetCursor();
+  const auto cursor = platform::getCursor();
   EXPECT_EQ(cursor.column, 5);
   EXPECT_EQ(cursor.row, 3);
   EXPECT_EQ(cursor.shape, platform::CursorShape::Underline);
@@ -317,20 +317,20 @@ TEST_F(PickWindowTest, ColourPositionsTitleAndFlaggedItems) {
   ASSERT_TRUE(PickWindow(text, 3, 5, 2, 37, 20, true, colours, "TITLE", selected));
   const Screen& opened = backend.waits.front();
   const std::string line(13, '\xCD');
-  EXPECT_EQ(RowText(opened, 2, 5, 37), "\xD5" + line + "TITLE" + line + "\xB8");
-  EXPECT_EQ(RowColours(opened, 2, 19, 23), Repeat(0x03, 5));
-  EXPECT_EQ(RowColours(opened, 2, 5, 18), Repeat(0x02, 14));
-  EXPECT_EQ(RowText(opened, 3, 6, 36), "item1          item3           ");
-  EXPECT_EQ(RowText(opened, 4, 6, 36), "item2                          ");
-  EXPECT_EQ(RowColours(opened, 3, 6, 20), Repeat(0x04, 15));
-  EXPECT_EQ(RowColours(opened, 3, 21, 36), Repeat(0x01, 16));
-  EXPECT_EQ(RowColours(opened, 4, 6, 20), Repeat(0x05, 15));
-  EXPECT_EQ(RowColours(opened, 4, 21, 36), Repeat(0x01, 16));
-  EXPECT_EQ(RowText(opened, 5, 5, 37), "\xD4" + std::string(31, '\xCD') + "\xBE");
+  EXPECT_EQ(rowText(opened, 2, 5, 37), "\xD5" + line + "TITLE" + line + "\xB8");
+  EXPECT_EQ(rowColours(opened, 2, 19, 23), Repeat(0x03, 5));
+  EXPECT_EQ(rowColours(opened, 2, 5, 18), Repeat(0x02, 14));
+  EXPECT_EQ(rowText(opened, 3, 6, 36), "item1          item3           ");
+  EXPECT_EQ(rowText(opened, 4, 6, 36), "item2                          ");
+  EXPECT_EQ(rowColours(opened, 3, 6, 20), Repeat(0x04, 15));
+  EXPECT_EQ(rowColours(opened, 3, 21, 36), Repeat(0x01, 16));
+  EXPECT_EQ(rowColours(opened, 4, 6, 20), Repeat(0x05, 15));
+  EXPECT_EQ(rowColours(opened, 4, 21, 36), Repeat(0x01, 16));
+  EXPECT_EQ(rowText(opened, 5, 5, 37), "\xD4" + std::string(31, '\xCD') + "\xBE");
 
   const Screen& moved = backend.waits.back();
-  EXPECT_EQ(RowColours(moved, 3, 6, 20), Repeat(0x01, 15));
-  EXPECT_EQ(RowColours(moved, 4, 6, 20), Repeat(0x06, 15));
+  EXPECT_EQ(rowColours(moved, 3, 6, 20), Repeat(0x01, 15));
+  EXPECT_EQ(rowColours(moved, 4, 6, 20), Repeat(0x06, 15));
 }
 
 TEST_F(PickWindowTest, CellsCutLongTextsAndUnframedWindowsUseTheWholeRectangle) {
@@ -341,12 +341,12 @@ TEST_F(PickWindowTest, CellsCutLongTextsAndUnframedWindowsUseTheWholeRectangle) 
   ASSERT_TRUE(PickWindow(text, 4, 1, 1, 12, 9, false, MenuColors, "ignored", selected));
   const Screen& opened = backend.waits.front();
   // Cells of 4 from column 1; two rows of items, the rest of the screen untouched.
-  EXPECT_EQ(RowText(opened, 1, 1, 13), "abcdx        ");
-  EXPECT_EQ(RowText(opened, 2, 1, 13), "x   x        ");
-  EXPECT_EQ(RowColours(opened, 2, 1, 4), Repeat(0x70, 4));
-  EXPECT_EQ(RowColours(opened, 1, 1, 12), Repeat(0x1F, 12));
-  EXPECT_EQ(RowText(opened, 3, 1, 12), std::string(12, ' '));
-  EXPECT_EQ(RowColours(opened, 3, 1, 12), Repeat(0x07, 12));
+  EXPECT_EQ(rowText(opened, 1, 1, 13), "abcdx        ");
+  EXPECT_EQ(rowText(opened, 2, 1, 13), "x   x        ");
+  EXPECT_EQ(rowColours(opened, 2, 1, 4), Repeat(0x70, 4));
+  EXPECT_EQ(rowColours(opened, 1, 1, 12), Repeat(0x1F, 12));
+  EXPECT_EQ(rowText(opened, 3, 1, 12), std::string(12, ' '));
+  EXPECT_EQ(rowColours(opened, 3, 1, 12), Repeat(0x07, 12));
 }
 
 TEST_F(PickWindowTest, NoMemoryForTheWindowShowsNothing) {

@@ -107,10 +107,10 @@ TEST_F(RecordFile, ARunTimeErrorIsReportedAtTheCursor) {
   Save(Bytes(43777, 0x20));
   MoveCursor(1, 12);
   ASSERT_EQ(Load(), 100);
-  EXPECT_TRUE(std::regex_match(platform::RowText(12),
+  EXPECT_TRUE(std::regex_match(platform::rowText(12),
                                std::regex("Runtime error 100 at [0-9A-F]{4}:[0-9A-F]{4}\\. *")))
-      << platform::ScreenDump();
-  EXPECT_EQ(platform::GetCursor().row, 13);
+      << platform::screenDump();
+  EXPECT_EQ(platform::getCursor().row, 13);
 }
 
 TEST_F(RecordFile, AWriteBackReplacesTheRecordAndNothingElse) {

@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
     return 64;
   }
   platform::HeadlessBackend backend;
-  platform::Start(backend);
+  platform::start(backend);
   GameFileName = argv[2];
   try {
     LoadGame();

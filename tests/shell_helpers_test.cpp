@@ -39,9 +39,9 @@ TEST_F(Helpers, PadRightAndIntToText) {
 
 namespace {
 
-using platform::CellAt;
-using platform::RowColours;
-using platform::RowText;
+using platform::cellAt;
+using platform::rowColours;
+using platform::rowText;
 
 TEST_F(Helpers, TwoKeysTypedQuicklyGiveTwoCodesInOrder) {
   backend.pushAhead(pckeys::Space);
@@ -56,12 +56,12 @@ TEST_F(Helpers, ClearLineBlanksTheWholeRowInTheCurrentColour) {
   CurrentColour = 0x1F;
   for (int row = 23; row <= 25; ++row) WriteAt(std::string(80, 'x'), row, 1, 0x4E);
   ClearLine(24);
-  EXPECT_EQ(RowText(24), std::string(80, ' '));
-  EXPECT_EQ(RowColours(24), std::vector<Byte>(80, 0x1F));
-  EXPECT_EQ(RowText(23), std::string(80, 'x'));
-  EXPECT_EQ(RowText(25), std::string(80, 'x'));
-  EXPECT_EQ(platform::GetCursor().row, 24);
-  EXPECT_EQ(platform::GetCursor().column, 1);
+  EXPECT_EQ(rowText(24), std::string(80, ' '));
+  EXPECT_EQ(rowColours(24), std::vector<Byte>(80, 0x1F));
+  EXPECT_EQ(rowText(23), std::string(80, 'x'));
+  EXPECT_EQ(rowText(25), std::string(80, 'x'));
+  EXPECT_EQ(platform::getCursor().row, 24);
+  EXPECT_EQ(platform::getCursor().column, 1);
 }
 
 TEST_F(Helpers, WriteCentredPlacesOddAndEvenTexts) {
@@ -72,33 +72,33 @@ TEST_F(Helpers, WriteCentredPlacesOddAndEvenTexts) {
                        Case{15, 34}}) {
     ClearScreen();
     WriteCentred(std::string(static_cast<std::size_t>(c.length), '#'), 5, 0x1B);
-    EXPECT_EQ(RowText(5).find('#'), static_cast<std::size_t>(c.first - 1)) << c.length;
-    EXPECT_EQ(RowText(5).rfind('#'), static_cast<std::size_t>(c.first + c.length - 2)) << c.length;
+    EXPECT_EQ(rowText(5).find('#'), static_cast<std::size_t>(c.first - 1)) << c.length;
+    EXPECT_EQ(rowText(5).rfind('#'), static_cast<std::size_t>(c.first + c.length - 2)) << c.length;
   }
 }
 
 TEST_F(Helpers, DrawFrameOfTheWholeScreenWritesEveryEdgeCellWithoutScrolling) {
   WriteAt("inside", 12, 30, 0x07);
   DrawFrame(1, 1, 80, 25, 0x1E, 0x1E, "");
-  EXPECT_EQ(CellAt(1, 1).ch, 213);
-  EXPECT_EQ(CellAt(1, 80).ch, 184);
-  EXPECT_EQ(CellAt(25, 1).ch, 212);
-  EXPECT_EQ(CellAt(25, 80).ch, 190);
-  EXPECT_EQ(RowText(1, 2, 79), std::string(78, '\xCD'));
-  EXPECT_EQ(RowText(25, 2, 79), std::string(78, '\xCD'));
+  EXPECT_EQ(cellAt(1, 1).ch, 213);
+  EXPECT_EQ(cellAt(1, 80).ch, 184);
+  EXPECT_EQ(cellAt(25, 1).ch, 212);
+  EXPECT_EQ(cellAt(25, 80).ch, 190);
+  EXPECT_EQ(rowText(1, 2, 79), std::string(78, '\xCD'));
+  EXPECT_EQ(rowText(25, 2, 79), std::string(78, '\xCD'));
   for (int row = 2; row <= 24; ++row) {
-    EXPECT_EQ(CellAt(row, 1).ch, 179);
-    EXPECT_EQ(CellAt(row, 80).ch, 179);
+    EXPECT_EQ(cellAt(row, 1).ch, 179);
+    EXPECT_EQ(cellAt(row, 80).ch, 179);
   }
-  EXPECT_EQ(RowText(12, 30, 35), "inside");
+  EXPECT_EQ(rowText(12, 30, 35), "inside");
 }
 
 TEST_F(Helpers, DrawFrameCentresAndCutsItsHeader) {
   DrawFrame(10, 7, 71, 23, 0x1E, 0x70, " HEADER ");
-  EXPECT_EQ(RowText(7, 37, 44), " HEADER ");
-  EXPECT_EQ(RowColours(7, 37, 44), std::vector<Byte>(8, 0x70));
+  EXPECT_EQ(rowText(7, 37, 44), " HEADER ");
+  EXPECT_EQ(rowColours(7, 37, 44), std::vector<Byte>(8, 0x70));
   DrawFrame(1, 1, 6, 3, 0x1E, 0x70, "LONGHEADER");
-  EXPECT_EQ(RowText(1, 1, 6), "\xD5LONG\xB8");
+  EXPECT_EQ(rowText(1, 1, 6), "\xD5LONG\xB8");
 }
 
 TEST_F(Helpers, AlertToneIsHighLowHighForATenthOfASecondEach) {
@@ -116,13 +116,13 @@ TEST_F(Helpers, WriteLineWritesAtTheCursorAndScrollsAtTheBottom) {
   CurrentColour = 0x1E;
   MoveCursor(5, 3);
   WriteLine("Path not found");
-  EXPECT_EQ(RowText(3, 5, 18), "Path not found");
-  EXPECT_EQ(platform::GetCursor().row, 4);
-  EXPECT_EQ(platform::GetCursor().column, 1);
+  EXPECT_EQ(rowText(3, 5, 18), "Path not found");
+  EXPECT_EQ(platform::getCursor().row, 4);
+  EXPECT_EQ(platform::getCursor().column, 1);
   MoveCursor(1, 25);
   WriteLine("last");
-  EXPECT_EQ(RowText(24, 1, 4), "last");
-  EXPECT_EQ(RowText(25), std::string(80, ' '));
+  EXPECT_EQ(rowText(24, 1, 4), "last");
+  EXPECT_EQ(rowText(25), std::string(80, ' '));
 }
 
 }  // namespace

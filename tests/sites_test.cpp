@@ -12,8 +12,8 @@
 
 namespace {
 
-using platform::RowColours;
-using platform::RowText;
+using platform::rowColours;
+using platform::rowText;
 using Bytes = std::vector<unsigned char>;
 using Screen = std::vector<Cell>;
 
@@ -89,46 +89,46 @@ TEST_F(SitesFlow, RoadOfOneEdit) {
   ASSERT_EQ(w.size(), 13u);
   // The roster with the site prompt.
   const Screen& roster = w[1];
-  EXPECT_EQ(RowText(roster, 1, 18, 64), "ALL ACTIVE SITES IN THE ORDER THEY WERE CREATED");
-  EXPECT_EQ(RowText(roster, 3, 10, 23), std::string(" 1  Colony1\0\0\0", 14));
-  EXPECT_EQ(RowText(roster, 24, 8, 70),
+  EXPECT_EQ(rowText(roster, 1, 18, 64), "ALL ACTIVE SITES IN THE ORDER THEY WERE CREATED");
+  EXPECT_EQ(rowText(roster, 3, 10, 23), std::string(" 1  Colony1\0\0\0", 14));
+  EXPECT_EQ(rowText(roster, 24, 8, 70),
             "Enter the number of the site to edit, or press Esc to exit. 0  ");
-  EXPECT_EQ(RowColours(roster, 24, 8, 70), Repeat(0x1E, 63));
+  EXPECT_EQ(rowColours(roster, 24, 8, 70), Repeat(0x1E, 63));
 
   // The VIEWING screen of site 7.
   const Screen& view = w[3];
-  EXPECT_EQ(RowText(view, 1, 38, 44), "VIEWING");
-  EXPECT_EQ(RowColours(view, 1, 38, 44), Repeat(0x1B, 7));
-  EXPECT_EQ(RowText(view, 2, 34, 48), std::string("Site Colony7\0\0\0", 15));
-  EXPECT_EQ(RowColours(view, 2, 34, 48), Repeat(0x1E, 15));
-  EXPECT_EQ(RowText(view, 4, 27, 44), "          Ore: 701");
-  EXPECT_EQ(RowText(view, 7, 27, 44), "       Humans: 704");
-  EXPECT_EQ(RowText(view, 14, 27, 42), "      Missles:  ");
-  EXPECT_EQ(RowColours(view, 8, 27, 44), Repeat(0x1F, 18));
-  EXPECT_EQ(RowText(view, 24, 28, 53), "F2 - Edit        F9 - Exit");
+  EXPECT_EQ(rowText(view, 1, 38, 44), "VIEWING");
+  EXPECT_EQ(rowColours(view, 1, 38, 44), Repeat(0x1B, 7));
+  EXPECT_EQ(rowText(view, 2, 34, 48), std::string("Site Colony7\0\0\0", 15));
+  EXPECT_EQ(rowColours(view, 2, 34, 48), Repeat(0x1E, 15));
+  EXPECT_EQ(rowText(view, 4, 27, 44), "          Ore: 701");
+  EXPECT_EQ(rowText(view, 7, 27, 44), "       Humans: 704");
+  EXPECT_EQ(rowText(view, 14, 27, 42), "      Missles:  ");
+  EXPECT_EQ(rowColours(view, 8, 27, 44), Repeat(0x1F, 18));
+  EXPECT_EQ(rowText(view, 24, 28, 53), "F2 - Edit        F9 - Exit");
 
   // The editor: the pointer on item 1, then on Humans, then the field.
   const Screen& editing = w[4];
-  EXPECT_EQ(RowText(editing, 1), std::string(36, ' ') + " EDITING " + std::string(35, ' '));
-  EXPECT_EQ(RowColours(editing, 1, 37, 45), Repeat(0x4E, 9));
-  EXPECT_EQ(RowText(editing, 24, 10, 71),
+  EXPECT_EQ(rowText(editing, 1), std::string(36, ' ') + " EDITING " + std::string(35, ' '));
+  EXPECT_EQ(rowColours(editing, 1, 37, 45), Repeat(0x4E, 9));
+  EXPECT_EQ(rowText(editing, 24, 10, 71),
             "Cursor Keys - Move       Space - Change        Esc - When Done");
   EXPECT_EQ(editing[3 * 80 + 40], (Cell{16, 0x4E}));
   const Screen& onHumans = w[7];
   EXPECT_EQ(onHumans[3 * 80 + 40], (Cell{' ', 0x11}));
   EXPECT_EQ(onHumans[6 * 80 + 40], (Cell{16, 0x4E}));
   const Screen& field = w[8];
-  EXPECT_EQ(RowText(field, 7, 41, 46), " 704  ");
-  EXPECT_EQ(RowColours(field, 7, 42, 46), Repeat(0x70, 5));
+  EXPECT_EQ(rowText(field, 7, 41, 46), " 704  ");
+  EXPECT_EQ(rowColours(field, 7, 42, 46), Repeat(0x70, 5));
 
   // The stored value redrawn, and the last prompt.
   const Screen& deciding = w[11];
-  EXPECT_EQ(RowText(deciding, 7, 42, 46), "7    ");
-  EXPECT_EQ(RowColours(deciding, 7, 42, 46), Repeat(0x1E, 5));
-  EXPECT_EQ(RowText(deciding, 24, 21, 61), "F9 - Abort Changes     F10 - Save Changes");
-  EXPECT_EQ(RowColours(deciding, 24, 21, 61), Repeat(0x1B, 41));
+  EXPECT_EQ(rowText(deciding, 7, 42, 46), "7    ");
+  EXPECT_EQ(rowColours(deciding, 7, 42, 46), Repeat(0x1E, 5));
+  EXPECT_EQ(rowText(deciding, 24, 21, 61), "F9 - Abort Changes     F10 - Save Changes");
+  EXPECT_EQ(rowColours(deciding, 24, 21, 61), Repeat(0x1B, 41));
   // Back on the roster after the write.
-  EXPECT_EQ(RowText(w[12], 1, 18, 64), "ALL ACTIVE SITES IN THE ORDER THEY WERE CREATED");
+  EXPECT_EQ(rowText(w[12], 1, 18, 64), "ALL ACTIVE SITES IN THE ORDER THEY WERE CREATED");
 
   const Bytes after = OnDisk();
   EXPECT_EQ(after.size(), original.size());
@@ -152,8 +152,8 @@ TEST_F(SitesFlow, F9AbandonsEveryChangeOfTheRun) {
   Run();
   EXPECT_EQ(OnDisk(), original);
   const Screen& view = backend.waits[backend.waits.size() - 2];
-  EXPECT_EQ(RowText(view, 4, 27, 45), "          Ore: 301 ");
-  EXPECT_EQ(RowText(view, 5, 27, 45), "       Energy: 302 ");
+  EXPECT_EQ(rowText(view, 4, 27, 45), "          Ore: 301 ");
+  EXPECT_EQ(rowText(view, 5, 27, 45), "       Energy: 302 ");
   EXPECT_EQ(GameData.Sites[2].Ore.get(), 301);
 }
 
@@ -164,7 +164,7 @@ TEST_F(SitesFlow, EscAtOnceLeavesRow24EmptyYetAnyKeyButF9Writes) {
   backend.push(pckeys::Esc);
   Run();
   const Screen& deciding = backend.waits[backend.waits.size() - 2];
-  EXPECT_EQ(RowText(deciding, 24), std::string(80, ' '));
+  EXPECT_EQ(rowText(deciding, 24), std::string(80, ' '));
   EXPECT_TRUE(Saved);
   EXPECT_EQ(OnDisk(), original);
 }
@@ -179,7 +179,7 @@ TEST_F(SitesFlow, ChangedCarriesOverToLaterSitesOfTheFlow) {
   EXPECT_TRUE(Changed);
   // In the second site's editor no Space was pressed, yet the prompt shows.
   const Screen& deciding = backend.waits[backend.waits.size() - 2];
-  EXPECT_EQ(RowText(deciding, 24, 21, 61), "F9 - Abort Changes     F10 - Save Changes");
+  EXPECT_EQ(rowText(deciding, 24, 21, 61), "F9 - Abort Changes     F10 - Save Changes");
   // Esc in the field stored nothing and redrew the old value in yellow on blue.
   EXPECT_EQ(OnDisk(), original);
 }
@@ -203,7 +203,7 @@ TEST_F(SitesFlow, PointerWrapsAndStartsOnItemOneEachRun) {
     for (auto key : c.moves) backend.push(key);
     EXPECT_THROW(Run(), platform::ScriptEnded);
     for (int row = 4; row <= 8; ++row)
-      EXPECT_EQ(platform::CellAt(row, 41).ch, row == c.row ? 16 : ' ') << "row " << row;
+      EXPECT_EQ(platform::cellAt(row, 41).ch, row == c.row ? 16 : ' ') << "row " << row;
     EXPECT_EQ(CurItem, c.row - 3);
   }
 }
@@ -219,11 +219,11 @@ TEST_F(SitesFlow, LongValuesInTheViewAndTheField) {
                 pckeys::Esc, pckeys::Esc, pckeys::F10, pckeys::Esc});
   Run();
   const auto& w = backend.waits;
-  EXPECT_EQ(RowText(w[3], 4, 42, 47), "12345 ");
-  EXPECT_EQ(RowText(w[3], 5, 42, 47), "65535 ");
-  EXPECT_EQ(RowText(w[5], 4, 42, 46), "1234 ");
-  EXPECT_EQ(RowText(w[8], 5, 42, 46), "6553 ");
-  EXPECT_EQ(RowText(w[9], 5, 42, 46), "65535");
+  EXPECT_EQ(rowText(w[3], 4, 42, 47), "12345 ");
+  EXPECT_EQ(rowText(w[3], 5, 42, 47), "65535 ");
+  EXPECT_EQ(rowText(w[5], 4, 42, 46), "1234 ");
+  EXPECT_EQ(rowText(w[8], 5, 42, 46), "6553 ");
+  EXPECT_EQ(rowText(w[9], 5, 42, 46), "65535");
   const Bytes after = OnDisk();
   EXPECT_EQ(after[ValueOffset(4, 1)] | after[ValueOffset(4, 1) + 1] << 8, 1234);
   EXPECT_EQ(after[ValueOffset(4, 2)] | after[ValueOffset(4, 2) + 1] << 8, 65535);
@@ -250,9 +250,9 @@ TEST_F(SitesFlow, KeysOnTheViewingScreen) {
   backend.push({pckeys::Esc, pckeys::F10, pckeys::Enter, pckeys::Char('a'), pckeys::F9});
   EXPECT_THROW(Run(), platform::ScriptEnded);
   for (std::size_t i = 3; i <= 7; ++i)
-    EXPECT_EQ(RowText(backend.waits[i], 1, 38, 44), "VIEWING") << "wait " << i;
-  EXPECT_EQ(RowText(1, 18, 64), "ALL ACTIVE SITES IN THE ORDER THEY WERE CREATED");
-  EXPECT_EQ(RowText(24, 8, 10), "Ent");
+    EXPECT_EQ(rowText(backend.waits[i], 1, 38, 44), "VIEWING") << "wait " << i;
+  EXPECT_EQ(rowText(1, 18, 64), "ALL ACTIVE SITES IN THE ORDER THEY WERE CREATED");
+  EXPECT_EQ(rowText(24, 8, 10), "Ent");
   EXPECT_EQ(OnDisk(), original);
 }
 
@@ -272,12 +272,12 @@ TEST_F(SitesFlow, RosterShowsEveryNameByteAsItStands) {
   for (const Case c : {Case{20, 22, 10}, Case{21, 3, 30}, Case{40, 22, 30}, Case{41, 3, 50},
                        Case{49, 11, 50}}) {
     const std::string number = (c.site < 10 ? " " : "") + std::to_string(c.site) + "  Colony";
-    EXPECT_EQ(RowText(c.row, c.column, c.column + 9), number) << "site " << c.site;
+    EXPECT_EQ(rowText(c.row, c.column, c.column + 9), number) << "site " << c.site;
   }
-  EXPECT_EQ(RowText(11, 10, 23), std::string(" 9  \0\0\0\0\0\0\0\0\0\0", 14));
-  EXPECT_EQ(RowText(12, 10, 23), std::string("10  A\x01" "B\0\0\0\0\0\0\0", 14));
-  EXPECT_EQ(RowColours(12, 10, 23), Repeat(0x1F, 14));
-  EXPECT_EQ(RowText(12, 50, 63), std::string(14, ' ')) << "no fiftieth site";
+  EXPECT_EQ(rowText(11, 10, 23), std::string(" 9  \0\0\0\0\0\0\0\0\0\0", 14));
+  EXPECT_EQ(rowText(12, 10, 23), std::string("10  A\x01" "B\0\0\0\0\0\0\0", 14));
+  EXPECT_EQ(rowColours(12, 10, 23), Repeat(0x1F, 14));
+  EXPECT_EQ(rowText(12, 50, 63), std::string(14, ' ')) << "no fiftieth site";
 }
 
 TEST_F(SitesFlow, LeavingWithoutAChoiceWritesNothing) {
@@ -304,7 +304,7 @@ TEST_F(SitesFlow, AFileRemovedSinceLoadingEndsTheWriteWithError2) {
   EXPECT_EQ(ExitCodeOf([this] { Run(); }), 2);
   EXPECT_FALSE(std::filesystem::exists("GAME1.SAV"));
   // At the cursor, which the editor left at the start of row 24.
-  EXPECT_EQ(RowText(24, 1, 20), "Runtime error 002 at");
+  EXPECT_EQ(rowText(24, 1, 20), "Runtime error 002 at");
 }
 
 }  // namespace

@@ -175,7 +175,7 @@ void ExpectShows(const ModelTerminal& terminal, const PcScreen& screen, int top,
   for (int row = 1; row <= rows; ++row)
     for (int column = 1; column <= columns; ++column) {
       const Cell cell = screen.cells[static_cast<std::size_t>((row - 1) * 80 + column - 1)];
-      ASSERT_EQ(terminal.at(top + row - 1, left + column - 1).ch, cp437::ToCodepoint(cell.ch))
+      ASSERT_EQ(terminal.at(top + row - 1, left + column - 1).ch, cp437::toCodepoint(cell.ch))
           << "PC cell " << row << "," << column;
     }
 }

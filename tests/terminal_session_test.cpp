@@ -110,7 +110,7 @@ TEST(TerminalSession, OpenSetsRawModeAndCloseRestoresExactly) {
     const int tty = open("/dev/tty", O_RDWR);
     tcgetattr(tty, &before);
     std::string error;
-    auto backend = platform::OpenTerminal(error);
+    auto backend = platform::openTerminal(error);
     Check(backend != nullptr, "no backend: " + error);
     tcgetattr(tty, &during);
     Check(!(during.c_lflag & (ICANON | ECHO | ISIG | IEXTEN)), "not raw (lflag)");
@@ -118,8 +118,8 @@ TEST(TerminalSession, OpenSetsRawModeAndCloseRestoresExactly) {
     Check(during.c_cc[VMIN] == 0 && during.c_cc[VTIME] == 0, "VMIN/VTIME");
     Check(backend->screenSize() == std::pair(80, 25), "screen size");
     Check(backend->startColour() == 0x07, "start colour");
-    platform::CloseTerminal();
-    platform::CloseTerminal();
+    platform::closeTerminal();
+    platform::closeTerminal();
     backend.reset();
     tcgetattr(tty, &after);
     Check(before.c_iflag == after.c_iflag && before.c_oflag == after.c_oflag &&
@@ -141,7 +141,7 @@ TEST(TerminalSession, NoTerminalIsAnError) {
     reportFd = reportPipe[1];
     setsid();  // no controlling terminal
     std::string error;
-    auto backend = platform::OpenTerminal(error);
+    auto backend = platform::openTerminal(error);
     Check(backend == nullptr, "a backend without a terminal");
     Check(error.find("terminal") != std::string::npos, "error says: " + error);
     _exit(0);
@@ -157,7 +157,7 @@ TEST(TerminalSession, CrashSignalsRestoreTheTerminalAndStillKill) {
   for (int signal : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) {
     const auto run = RunOnTerminal([signal] {
       std::string error;
-      auto backend = platform::OpenTerminal(error);
+      auto backend = platform::openTerminal(error);
       Check(backend != nullptr, "no backend: " + error);
       raise(signal);
       Check(false, "survived the signal");
@@ -177,7 +177,7 @@ TEST(TerminalSession, CrashSignalsRestoreTheTerminalAndStillKill) {
 TEST(TerminalSession, TerminateHandlerRestoresThenAborts) {
   const auto run = RunOnTerminal([] {
     std::string error;
-    auto backend = platform::OpenTerminal(error);
+    auto backend = platform::openTerminal(error);
     Check(backend != nullptr, "no backend: " + error);
     std::terminate();
   });
@@ -192,7 +192,7 @@ TEST(TerminalSession, TerminationSignalsEndAtTheNextWait) {
     for (bool sleeping : {false, true}) {
       const auto run = RunOnTerminal([signal, sleeping] {
         std::string error;
-        auto backend = platform::OpenTerminal(error);
+        auto backend = platform::openTerminal(error);
         Check(backend != nullptr, "no backend: " + error);
         kill(getpid(), signal);
         if (sleeping) {
@@ -214,7 +214,7 @@ TEST(TerminalSession, TerminationSignalsEndAtTheNextWait) {
 TEST(TerminalSession, BellRingsOncePerToneAndForEachRefusal) {
   const auto run = RunOnTerminal([] {
     std::string error;
-    auto backend = platform::OpenTerminal(error);
+    auto backend = platform::openTerminal(error);
     Check(backend != nullptr, "no backend: " + error);
     // The three tones of the alert ring once; a tone after an off again.
     backend->toneOn(750);
@@ -223,7 +223,7 @@ TEST(TerminalSession, BellRingsOncePerToneAndForEachRefusal) {
     backend->toneOff();
     backend->toneOn(750);
     backend->bell();
-    platform::CloseTerminal();
+    platform::closeTerminal();
   });
   EXPECT_EQ(run.report, "");
   EXPECT_EQ(run.output, SetUpText + "\a\a\a" + Restore);
@@ -234,7 +234,7 @@ TEST(TerminalSession, KeysTypedAheadAndInterrupt) {
   const auto run = RunOnTerminal(
       [] {
         std::string error;
-        auto backend = platform::OpenTerminal(error);
+        auto backend = platform::openTerminal(error);
         Check(backend != nullptr, "no backend: " + error);
         auto key = [&backend] { return backend->readKey(2000).value_or(platform::KeyEvent{{99, 99}, false}); };
         Check(key().key == pckeys::Down, "Down");
@@ -247,7 +247,7 @@ TEST(TerminalSession, KeysTypedAheadAndInterrupt) {
         kill(getpid(), SIGINT);
         Check(key().ctrlBreak, "SIGINT gives Ctrl-Break");
         Check(!backend->readKey(0), "Ctrl-Break given once");
-        platform::CloseTerminal();
+        platform::closeTerminal();
       },
       "\x1b[Ba\r\x1b");
   EXPECT_EQ(run.report, "");

@@ -12,7 +12,7 @@ class HeadlessTest : public ::testing::Test {
  protected:
   void SetUp() override {
     backend = platform::HeadlessBackend{};
-    platform::Start(backend);
+    platform::start(backend);
   }
   platform::HeadlessBackend backend;
 };

@@ -70,7 +70,7 @@ int foreground(Byte attr) { return attr & 0x0F; }
 int background(Byte attr) { return (attr >> 4) & 0x07; }  // bit 7 is blink, not colour
 
 bool isBlank(Byte code) {
-  const char32_t glyph = platform::cp437::ToCodepoint(code);
+  const char32_t glyph = platform::cp437::toCodepoint(code);
   return glyph == U' ' || glyph == U'\u00A0';
 }
 
@@ -82,14 +82,14 @@ void appendGlyph(std::string& out, Byte code) {
   else if (code == '>')
     out += "&gt;";
   else
-    out += platform::cp437::ToUtf8(code);
+    out += platform::cp437::toUtf8(code);
 }
 
 // The screen as lines of text, for the message when the script goes astray.
 std::string screenText(const Screen& screen) {
   std::string text;
   for (std::size_t i = 0; i < screen.size(); ++i) {
-    text += platform::cp437::ToUtf8(screen[i].ch);
+    text += platform::cp437::toUtf8(screen[i].ch);
     if ((i + 1) % static_cast<std::size_t>(ScreenColumns) == 0) text += '\n';
   }
   return text;
@@ -225,12 +225,12 @@ std::string runProgram(platform::HeadlessBackend& backend,
   if (!error) fs::current_path(SavesDir, error);
   if (error) return "cannot enter " + SavesDir.string() + ": " + error.message();
   pushScript(backend);
-  backend.onWait = [&cursors](std::size_t) { cursors.push_back(platform::GetCursor()); };
+  backend.onWait = [&cursors](std::size_t) { cursors.push_back(platform::getCursor()); };
   ListGamesAction = ChooseGameFile;
   EditGameAction = EditSavedGame;
   std::string problem;
   try {
-    platform::Start(backend);
+    platform::start(backend);
     RunProgram();
   } catch (const platform::ProgramExit& exit) {
     problem = "the program ended with code " + std::to_string(exit.code) + ": " + exit.message;
@@ -279,7 +279,7 @@ int main(int argc, char** argv) {
       return fail(std::string(shot.file) + ": the run stopped for fewer keys than the script has");
     const Screen& screen = backend.waits[shot.wait];
     const int toColumn = shot.column + static_cast<int>(shot.expected.size()) - 1;
-    if (platform::RowText(screen, shot.row, shot.column, toColumn) != shot.expected)
+    if (platform::rowText(screen, shot.row, shot.column, toColumn) != shot.expected)
       return fail(std::string(shot.file) + ": wait " + std::to_string(shot.wait) +
                   " does not show \"" + std::string(shot.expected) + "\" on row " +
                   std::to_string(shot.row) + "; the key script is off the screens' road:\n" +

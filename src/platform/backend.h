@@ -34,9 +34,9 @@ class Backend {
 
 // Starts the platform on a backend: learns the screen size and the colour,
 // draws nothing. The backend must outlive the run.
-void Start(Backend& backend);
-Backend& CurrentBackend();
+void start(Backend& backend);
+Backend& currentBackend();
 // Shows the screen as it stands now.
-void Present();
+void presentScreen();
 
 }  // namespace platform

@@ -6,7 +6,7 @@
 
 namespace platform {
 
-int DosErrorFromErrno(int error, IoStep step) {
+int dosErrorFromErrno(int error, IoStep step) {
   switch (error) {
     case ENOENT: return 2;    // file not found
     case ENOTDIR:
@@ -34,8 +34,8 @@ int DosErrorFromErrno(int error, IoStep step) {
   }
 }
 
-int DosOpenError(int error, const std::string& path) {
-  if (error != ENOENT) return DosErrorFromErrno(error, IoStep::Open);
+int dosOpenError(int error, const std::string& path) {
+  if (error != ENOENT) return dosErrorFromErrno(error, IoStep::Open);
   const auto slash = path.rfind('/');
   const std::string directory =
       slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);

@@ -11,10 +11,10 @@ enum class IoStep { Open, Read, Write, Other };
 // The DOS error number for an errno value met in a file or directory step.
 // EIO is a write fault (160) on a write, an fsync or a close, else a read
 // fault (161).
-int DosErrorFromErrno(int error, IoStep step);
+int dosErrorFromErrno(int error, IoStep step);
 // The same for a failed open of the path: ENOENT is 3 rather than 2 when
 // the directory that should hold the file is missing too.
-int DosOpenError(int error, const std::string& path);
+int dosOpenError(int error, const std::string& path);
 
 // Numbers of the program's own that have no errno behind them.
 constexpr int DosNotRegularFile = 5;  // a FIFO, device or directory: access denied

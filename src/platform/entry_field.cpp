@@ -129,7 +129,7 @@ class NumberField {
     bool ctrlQ = false;
     for (;;) {
       drawField();
-      const platform::KeyEvent event = platform::ReadComponentKey();
+      const platform::KeyEvent event = platform::readComponentKey();
       const KeyPress key = event.key;
       if (event.ctrlBreak || key.charCode == EscChar) return std::nullopt;
       const bool firstKey = firstKey_;
@@ -138,8 +138,8 @@ class NumberField {
         ctrlQ = false;
         apply(ctrlQActionOf(key));
       } else if (key.charCode == EnterChar) {
-        const Text trimmed = platform::TrimBlanks(text_);
-        const auto number = platform::ParseWholeNumber(trimmed);
+        const Text trimmed = platform::trimBlanks(text_);
+        const auto number = platform::parseWholeNumber(trimmed);
         if (number && *number >= low && *number <= high) return number;
         if (!refuse()) return std::nullopt;
         // The message puts back the text without its blanks; the bell leaves it as typed.
@@ -166,7 +166,7 @@ class NumberField {
 
   void drawField() const {
     WriteAt(padded(text_, length_ + 1), row_, fieldColumn_, fieldColour_);
-    platform::SetCursor({fieldColumn_ + static_cast<int>(cursor_), row_,
+    platform::setCursor({fieldColumn_ + static_cast<int>(cursor_), row_,
                          insert_ ? CursorShape::HalfBlock : CursorShape::Underline});
   }
 
@@ -185,11 +185,11 @@ class NumberField {
 
   bool refuse() {
     if (!showsMessage()) {
-      platform::Bell();
+      platform::ringBell();
       return true;
     }
     WriteAt(padded(InvalidMessage, prompt_.size() + length_ + 1), row_, column_, fieldColour_);
-    const bool ctrlBreak = platform::ReadComponentKey().ctrlBreak;
+    const bool ctrlBreak = platform::readComponentKey().ctrlBreak;
     drawPrompt();
     return !ctrlBreak;
   }
@@ -260,7 +260,7 @@ template <typename Number>
 void enterInto(const Text& prompt, int row, int column, int length, Byte promptColour,
                Byte fieldColour, std::int32_t low, std::int32_t high, bool& escaped,
                Number& value) {
-  const platform::CursorState cursor = platform::GetCursor();
+  const platform::CursorState cursor = platform::getCursor();
   const Text opening = std::to_string(value);
   NumberField field(prompt, row, column, length, promptColour, fieldColour);
   const auto number = field.run(opening, low, high);
@@ -270,7 +270,7 @@ void enterInto(const Text& prompt, int row, int column, int length, Byte promptC
   } else {
     field.showValue(opening);
   }
-  platform::SetCursor(cursor);
+  platform::setCursor(cursor);
 }
 
 }  // namespace

@@ -101,7 +101,7 @@ std::uint16_t PickFile(const Text& pattern, Byte searchAttributes, Byte leftColu
   // A directory that is gone is an empty search, as DOS's "path not found" was.
   if (error == ENOENT || error == ENOTDIR) return PickNoFiles;
   if (error != 0)
-    return static_cast<std::uint16_t>(platform::DosErrorFromErrno(error, platform::IoStep::Other));
+    return static_cast<std::uint16_t>(platform::dosErrorFromErrno(error, platform::IoStep::Other));
   if (names.empty()) return PickNoFiles;
   // Byte order, so that GAME.SAV comes before GAME1.SAV.
   std::sort(names.begin(), names.end());

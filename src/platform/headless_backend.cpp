@@ -36,30 +36,30 @@ Cell recorded(const std::vector<Cell>& screen, int row, int column) {
 }
 }  // namespace
 
-std::string RowText(int row, int fromColumn, int toColumn) {
+std::string rowText(int row, int fromColumn, int toColumn) {
   const auto chars =
-      collect(fromColumn, toColumn, [&](int c) { return static_cast<char>(CellAt(row, c).ch); });
+      collect(fromColumn, toColumn, [&](int c) { return static_cast<char>(cellAt(row, c).ch); });
   return {chars.begin(), chars.end()};
 }
 
-std::string RowText(const std::vector<Cell>& screen, int row, int fromColumn, int toColumn) {
+std::string rowText(const std::vector<Cell>& screen, int row, int fromColumn, int toColumn) {
   const auto chars = collect(fromColumn, toColumn,
                              [&](int c) { return static_cast<char>(recorded(screen, row, c).ch); });
   return {chars.begin(), chars.end()};
 }
 
-std::vector<Byte> RowColours(int row, int fromColumn, int toColumn) {
-  return collect(fromColumn, toColumn, [&](int c) { return CellAt(row, c).attr; });
+std::vector<Byte> rowColours(int row, int fromColumn, int toColumn) {
+  return collect(fromColumn, toColumn, [&](int c) { return cellAt(row, c).attr; });
 }
 
-std::vector<Byte> RowColours(const std::vector<Cell>& screen, int row, int fromColumn,
+std::vector<Byte> rowColours(const std::vector<Cell>& screen, int row, int fromColumn,
                              int toColumn) {
   return collect(fromColumn, toColumn, [&](int c) { return recorded(screen, row, c).attr; });
 }
 
-std::string ScreenDump() {
+std::string screenDump() {
   std::string out;
-  for (int row = 1; row <= ScreenRows; ++row) out += RowText(row) + "\n";
+  for (int row = 1; row <= ScreenRows; ++row) out += rowText(row) + "\n";
   return out;
 }
 

@@ -70,14 +70,14 @@ class HeadlessBackend : public Backend {
 
 // Reading the screen back (1-based rows and columns): the live screen, or
 // one recorded in HeadlessBackend::waits.
-std::string RowText(int row, int fromColumn = 1, int toColumn = -1);
-std::string RowText(const std::vector<Cell>& screen, int row, int fromColumn = 1,
+std::string rowText(int row, int fromColumn = 1, int toColumn = -1);
+std::string rowText(const std::vector<Cell>& screen, int row, int fromColumn = 1,
                     int toColumn = -1);
 // The attribute bytes of a row range, as one byte per cell.
-std::vector<Byte> RowColours(int row, int fromColumn = 1, int toColumn = -1);
-std::vector<Byte> RowColours(const std::vector<Cell>& screen, int row, int fromColumn = 1,
+std::vector<Byte> rowColours(int row, int fromColumn = 1, int toColumn = -1);
+std::vector<Byte> rowColours(const std::vector<Cell>& screen, int row, int fromColumn = 1,
                              int toColumn = -1);
 // The whole screen as text, rows joined by '\n', for failure messages.
-std::string ScreenDump();
+std::string screenDump();
 
 }  // namespace platform

@@ -19,9 +19,9 @@ struct KeyEvent {
 };
 
 // Waits for the next key or Ctrl-Break, without acting on Ctrl-Break.
-KeyEvent ReadComponentKey();
+KeyEvent readComponentKey();
 
 // Drops every key that is waiting.
-void FlushKeys();
+void flushKeys();
 
 }  // namespace platform

@@ -4,13 +4,13 @@
 
 namespace platform {
 
-Text TrimBlanks(const Text& text) {
+Text trimBlanks(const Text& text) {
   const auto first = text.find_first_not_of(' ');
   if (first == Text::npos) return {};
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-std::optional<std::int32_t> ParseWholeNumber(const Text& text) {
+std::optional<std::int32_t> parseWholeNumber(const Text& text) {
   const char* at = text.data();
   const char* const end = at + text.size();
   const bool negative = at != end && *at == '-';

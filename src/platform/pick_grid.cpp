@@ -8,7 +8,7 @@ namespace {
 constexpr Byte ctrl(char letter) { return static_cast<Byte>(letter - 'A' + 1); }
 }  // namespace
 
-std::optional<PickCommand> PickKeyCommand(KeyPress key) {
+std::optional<PickCommand> pickKeyCommand(KeyPress key) {
   if (key.charCode == 0) {
     if (key == pckeys::Up) return PickCommand::Up;
     if (key == pckeys::Down) return PickCommand::Down;
@@ -38,7 +38,7 @@ std::optional<PickCommand> PickKeyCommand(KeyPress key) {
   }
 }
 
-std::optional<PickCommand> PickCtrlQCommand(KeyPress key) {
+std::optional<PickCommand> pickCtrlQCommand(KeyPress key) {
   switch (key.charCode) {
     case 'R':
     case 'r':

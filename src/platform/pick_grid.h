@@ -27,8 +27,8 @@ enum class PickCommand : Byte {
 // The command of a key, or nothing for a key that is not in the table.
 // Ctrl-Q is a prefix: PickCtrlQCommand maps the key that follows it.
 constexpr Byte PickCtrlQ = 17;
-std::optional<PickCommand> PickKeyCommand(KeyPress key);
-std::optional<PickCommand> PickCtrlQCommand(KeyPress key);
+std::optional<PickCommand> pickKeyCommand(KeyPress key);
+std::optional<PickCommand> pickCtrlQCommand(KeyPress key);
 
 class PickGrid {
  public:

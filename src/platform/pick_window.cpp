@@ -82,7 +82,7 @@ class OpenWindow {
 // The next key that is not a Ctrl-Break: a pick window ignores Ctrl-Break.
 KeyPress nextKey() {
   for (;;) {
-    const auto event = platform::ReadComponentKey();
+    const auto event = platform::readComponentKey();
     if (!event.ctrlBreak) return event.key;
   }
 }
@@ -90,9 +90,9 @@ KeyPress nextKey() {
 PickCommand nextCommand() {
   for (;;) {
     const KeyPress key = nextKey();
-    auto command = platform::PickKeyCommand(key);
+    auto command = platform::pickKeyCommand(key);
     if (!command && key.charCode == platform::PickCtrlQ)
-      command = platform::PickCtrlQCommand(nextKey());
+      command = platform::pickCtrlQCommand(nextKey());
     if (command) return *command;
   }
 }
@@ -109,15 +109,15 @@ bool PickWindow(const PickItemText& itemText, std::uint16_t itemCount, Byte left
   const int insideHeight = bottom - edge - insideTop + 1;
   const int columns = std::max(PickColumns, 1);
   if (itemCount == 0 || insideHeight < 1 || insideWidth < columns ||
-      !platform::CurrentBackend().windowMemoryAvailable())
+      !platform::currentBackend().windowMemoryAvailable())
     return false;
 
   PickGrid grid(itemCount, columns, insideHeight, selectedItem);
   const int windowBottom = insideTop + grid.visibleRows() - 1 + edge;
-  const auto saved = platform::SaveArea(left, top, right, windowBottom);
-  const auto cursor = platform::GetCursor();
+  const auto saved = platform::saveArea(left, top, right, windowBottom);
+  const auto cursor = platform::getCursor();
   const Byte colour = CurrentColour;
-  platform::SetCursorShape(platform::CursorShape::Hidden);
+  platform::setCursorShape(platform::CursorShape::Hidden);
 
   if (framed) DrawFrame(left, top, right, windowBottom, colours[1], colours[2], title);
   const Text blankRow(static_cast<std::size_t>(insideWidth), ' ');
@@ -142,8 +142,8 @@ bool PickWindow(const PickItemText& itemText, std::uint16_t itemCount, Byte left
 
   selectedItem = static_cast<std::uint16_t>(grid.selected());
   LastPickCommand = static_cast<Byte>(command);
-  platform::RestoreArea(saved);
-  platform::SetCursor(cursor);
+  platform::restoreArea(saved);
+  platform::setCursor(cursor);
   CurrentColour = colour;
   return true;
 }

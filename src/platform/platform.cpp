@@ -32,7 +32,7 @@ void collectTypedAhead() {
 
 KeyEvent nextEvent() {
   while (typedAhead.empty()) {
-    Present();
+    presentScreen();
     if (auto event = backend->readKey(-1)) typedAhead.push_back(*event);
   }
   KeyEvent event = typedAhead.front();
@@ -42,11 +42,11 @@ KeyEvent nextEvent() {
 
 }  // namespace
 
-void Start(Backend& chosen) {
+void start(Backend& chosen) {
   backend = &chosen;
   typedAhead.clear();
   const auto [columns, rows] = backend->screenSize();
-  ResetScreen(columns, rows, backend->startColour());
+  resetScreen(columns, rows, backend->startColour());
   LastPickCommand = 0;
   PickColumns = 1;
   PickMoreHint = true;
@@ -57,18 +57,18 @@ void Start(Backend& chosen) {
   PickFramed = true;
 }
 
-Backend& CurrentBackend() { return *backend; }
+Backend& currentBackend() { return *backend; }
 
-void Present() { backend->present(CurrentFrame()); }
+void presentScreen() { backend->present(currentFrame()); }
 
-KeyEvent ReadComponentKey() { return nextEvent(); }
+KeyEvent readComponentKey() { return nextEvent(); }
 
-void FlushKeys() {
+void flushKeys() {
   collectTypedAhead();
   typedAhead.clear();
 }
 
-[[noreturn]] void Halt(int code, std::string message) { throw ProgramExit{code, std::move(message)}; }
+[[noreturn]] void halt(int code, std::string message) { throw ProgramExit{code, std::move(message)}; }
 
 }  // namespace platform
 
@@ -83,34 +83,34 @@ KeyPress ReadKeyPress() {
     if (ctrlBreak) {
       typedAhead.clear();
       WriteLine("^C");
-      Present();
-      Halt(255, "^C");
+      presentScreen();
+      halt(255, "^C");
     }
     if (!typedAhead.empty()) {
       const KeyPress key = typedAhead.front().key;
       typedAhead.pop_front();
       return key;
     }
-    Present();
+    presentScreen();
     if (auto event = backend->readKey(-1)) typedAhead.push_back(*event);
   }
 }
 
 void ToneOn(std::uint16_t hertz) {
-  if (hertz > 18) platform::CurrentBackend().toneOn(hertz);
+  if (hertz > 18) platform::currentBackend().toneOn(hertz);
 }
 
-void platform::Bell() { CurrentBackend().bell(); }
+void platform::ringBell() { currentBackend().bell(); }
 
-void ToneOff() { platform::CurrentBackend().toneOff(); }
+void ToneOff() { platform::currentBackend().toneOff(); }
 
 void Pause(std::uint16_t milliseconds) {
   if (milliseconds == 0) return;
-  platform::Present();
-  platform::CurrentBackend().sleep(milliseconds);
+  platform::presentScreen();
+  platform::currentBackend().sleep(milliseconds);
 }
 
-[[noreturn]] void RunError(int errorNumber, std::uint16_t segment, std::uint16_t offset) {
+[[noreturn]] void runError(int errorNumber, std::uint16_t segment, std::uint16_t offset) {
   static constexpr char hex[] = "0123456789ABCDEF";
   auto hex4 = [](std::uint16_t v) {
     Text out(4, '0');
@@ -121,10 +121,10 @@ void Pause(std::uint16_t milliseconds) {
   while (number.size() < 3) number.insert(number.begin(), '0');
   const Text message = "Runtime error " + number + " at " + hex4(segment) + ":" + hex4(offset) + ".";
   WriteLine(message);
-  platform::Present();
-  platform::Halt(errorNumber, message);
+  platform::presentScreen();
+  platform::halt(errorNumber, message);
 }
 
-void CheckIo(int result, std::uint16_t segment, std::uint16_t offset) {
-  if (result != 0) RunError(result, segment, offset);
+void checkIo(int result, std::uint16_t segment, std::uint16_t offset) {
+  if (result != 0) runError(result, segment, offset);
 }

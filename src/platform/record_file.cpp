@@ -11,7 +11,7 @@
 
 namespace {
 
-using platform::DosErrorFromErrno;
+using platform::dosErrorFromErrno;
 using platform::IoStep;
 
 // Lets go of a descriptor where the outcome is already settled: the step
@@ -28,13 +28,13 @@ off_t recordOffset(const platform::RecordFile& file) {
 
 }  // namespace
 
-void AssignFile(platform::RecordFile& file, const std::string& path, std::size_t recordSize) {
+void assignFile(platform::RecordFile& file, const std::string& path, std::size_t recordSize) {
   file.path = path;
   file.recordSize = recordSize;
   file.position = 0;
 }
 
-int ResetFile(platform::RecordFile& file) {
+int resetFile(platform::RecordFile& file) {
   if (file.fd >= 0) dropDescriptor(file, 0);
   // No O_CREAT, O_TRUNC or O_APPEND: the file must exist and keep its length.
   // O_NONBLOCK keeps a FIFO or a device from stalling the open; it is cleared
@@ -43,32 +43,32 @@ int ResetFile(platform::RecordFile& file) {
   do {
     fd = ::open(file.path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return platform::DosOpenError(errno, file.path);
+  if (fd < 0) return platform::dosOpenError(errno, file.path);
   file.fd = fd;
   file.position = 0;
 
   struct stat info {};
-  if (::fstat(fd, &info) != 0) return dropDescriptor(file, DosErrorFromErrno(errno, IoStep::Open));
+  if (::fstat(fd, &info) != 0) return dropDescriptor(file, dosErrorFromErrno(errno, IoStep::Open));
   // A FIFO, a device or a directory is no saved game; reading one could
   // wait for ever or have side effects.
   if (!S_ISREG(info.st_mode)) return dropDescriptor(file, platform::DosNotRegularFile);
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    return dropDescriptor(file, DosErrorFromErrno(errno, IoStep::Open));
+    return dropDescriptor(file, dosErrorFromErrno(errno, IoStep::Open));
   }
   return 0;
 }
 
-int SeekRecord(platform::RecordFile& file, long record) {
-  if (file.fd < 0) return DosErrorFromErrno(EBADF, IoStep::Other);
+int seekRecord(platform::RecordFile& file, long record) {
+  if (file.fd < 0) return dosErrorFromErrno(EBADF, IoStep::Other);
   // The record must end within the largest offset.
   const auto maxRecord = std::numeric_limits<off_t>::max() / static_cast<off_t>(file.recordSize);
-  if (record < 0 || record >= maxRecord) return DosErrorFromErrno(EINVAL, IoStep::Other);
+  if (record < 0 || record >= maxRecord) return dosErrorFromErrno(EINVAL, IoStep::Other);
   file.position = record;
   return 0;
 }
 
-int ReadRecord(platform::RecordFile& file, void* record) {
+int readRecord(platform::RecordFile& file, void* record) {
   auto* bytes = static_cast<char*>(record);
   const off_t start = recordOffset(file);
   std::size_t done = 0;
@@ -76,7 +76,7 @@ int ReadRecord(platform::RecordFile& file, void* record) {
     const ssize_t got = ::pread(file.fd, bytes + done, file.recordSize - done,
                                 start + static_cast<off_t>(done));
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return DosErrorFromErrno(errno, IoStep::Read);
+    if (got < 0) return dosErrorFromErrno(errno, IoStep::Read);
     if (got == 0) return platform::DosReadPastEnd;
     done += static_cast<std::size_t>(got);
   }
@@ -84,13 +84,13 @@ int ReadRecord(platform::RecordFile& file, void* record) {
   return 0;
 }
 
-int WriteRecord(platform::RecordFile& file, const void* record) {
+int writeRecord(platform::RecordFile& file, const void* record) {
   const auto* bytes = static_cast<const char*>(record);
   const off_t start = recordOffset(file);
   // The file may have shrunk since it was read; writing the record would
   // then make it longer, which a saved game must never become.
   struct stat info {};
-  if (::fstat(file.fd, &info) != 0) return DosErrorFromErrno(errno, IoStep::Write);
+  if (::fstat(file.fd, &info) != 0) return dosErrorFromErrno(errno, IoStep::Write);
   if (info.st_size < start + static_cast<off_t>(file.recordSize)) return platform::DosShortWrite;
 
   std::size_t done = 0;
@@ -98,23 +98,23 @@ int WriteRecord(platform::RecordFile& file, const void* record) {
     const ssize_t put = ::pwrite(file.fd, bytes + done, file.recordSize - done,
                                  start + static_cast<off_t>(done));
     if (put < 0 && errno == EINTR) continue;
-    if (put < 0) return DosErrorFromErrno(errno, IoStep::Write);
+    if (put < 0) return dosErrorFromErrno(errno, IoStep::Write);
     if (put == 0) return platform::DosShortWrite;
     done += static_cast<std::size_t>(put);
   }
   // Done means on the disk. A failed fsync is not tried again: the kernel
   // may already have dropped the pages it could not write, and a second
   // fsync would then succeed with the data lost.
-  if (::fsync(file.fd) != 0) return DosErrorFromErrno(errno, IoStep::Write);
+  if (::fsync(file.fd) != 0) return dosErrorFromErrno(errno, IoStep::Write);
   ++file.position;
   return 0;
 }
 
-int CloseFile(platform::RecordFile& file) {
-  if (file.fd < 0) return DosErrorFromErrno(EBADF, IoStep::Other);
+int closeFile(platform::RecordFile& file) {
+  if (file.fd < 0) return dosErrorFromErrno(EBADF, IoStep::Other);
   // Never closed twice: on Linux the descriptor is gone even when close fails.
   const int result = ::close(file.fd);
   file.fd = -1;
   // A close can report a failed write-back of cached data: a write fault.
-  return result == 0 ? 0 : DosErrorFromErrno(errno, IoStep::Write);
+  return result == 0 ? 0 : dosErrorFromErrno(errno, IoStep::Write);
 }

@@ -1,6 +1,6 @@
 // A file of fixed-size records, opened only as an existing file for reading
 // and writing: never created, truncated or extended. Every step gives 0 or a
-// DOS error number, to be checked at once with CheckIo.
+// DOS error number, to be checked at once with checkIo.
 #pragma once
 
 #include <cstddef>
@@ -18,12 +18,12 @@ struct RecordFile {
 }  // namespace platform
 
 // Binds the file variable to a path and a record size; touches no file.
-void AssignFile(platform::RecordFile& file, const std::string& path, std::size_t recordSize);
+void assignFile(platform::RecordFile& file, const std::string& path, std::size_t recordSize);
 // Opens the existing file for reading and writing at record 0.
-int ResetFile(platform::RecordFile& file);
-int SeekRecord(platform::RecordFile& file, long record);
+int resetFile(platform::RecordFile& file);
+int seekRecord(platform::RecordFile& file, long record);
 // One whole record at the position; fewer bytes than a record give 100.
-int ReadRecord(platform::RecordFile& file, void* record);
+int readRecord(platform::RecordFile& file, void* record);
 // One whole record at the position, flushed to disk; fewer bytes give 101.
-int WriteRecord(platform::RecordFile& file, const void* record);
-int CloseFile(platform::RecordFile& file);
+int writeRecord(platform::RecordFile& file, const void* record);
+int closeFile(platform::RecordFile& file);

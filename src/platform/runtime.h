@@ -17,15 +17,15 @@ struct ProgramExit {
   std::string message;
 };
 
-[[noreturn]] void Halt(int code, std::string message = {});
+[[noreturn]] void halt(int code, std::string message = {});
 
 }  // namespace platform
 
 // The run-time error report: "Runtime error NNN at SSSS:OOOO." and a line
 // break at the cursor, then the end of the program with the error number as
 // its exit code. The place names the failing step in the program.
-[[noreturn]] void RunError(int errorNumber, std::uint16_t segment, std::uint16_t offset);
+[[noreturn]] void runError(int errorNumber, std::uint16_t segment, std::uint16_t offset);
 
 // Checks the result of one file step at once: 0 goes on, anything else is
-// reported by RunError at the given place.
-void CheckIo(int result, std::uint16_t segment, std::uint16_t offset);
+// reported by runError at the given place.
+void checkIo(int result, std::uint16_t segment, std::uint16_t offset);

@@ -30,7 +30,7 @@ void scrollUp() {
 
 }  // namespace
 
-void ResetScreen(int columns, int rows, Byte colour) {
+void resetScreen(int columns, int rows, Byte colour) {
   ScreenColumns = columns;
   ScreenRows = rows;
   CurrentColour = colour;
@@ -39,38 +39,38 @@ void ResetScreen(int columns, int rows, Byte colour) {
   border = 0;
 }
 
-Cell CellAt(int row, int column) { return onScreen(row, column) ? at(row, column) : Cell{}; }
+Cell cellAt(int row, int column) { return onScreen(row, column) ? at(row, column) : Cell{}; }
 
-void PutCell(int row, int column, Cell cell) {
+void putCell(int row, int column, Cell cell) {
   if (onScreen(row, column)) at(row, column) = cell;
 }
 
-CursorState GetCursor() { return cursor; }
-void SetCursor(const CursorState& state) { cursor = state; }
-void SetCursorShape(CursorShape shape) { cursor.shape = shape; }
-Byte BorderColour() { return border; }
+CursorState getCursor() { return cursor; }
+void setCursor(const CursorState& state) { cursor = state; }
+void setCursorShape(CursorShape shape) { cursor.shape = shape; }
+Byte borderColour() { return border; }
 
-Frame CurrentFrame() { return Frame{ScreenColumns, ScreenRows, &cells, cursor, border}; }
+Frame currentFrame() { return Frame{ScreenColumns, ScreenRows, &cells, cursor, border}; }
 
-SavedArea SaveArea(int left, int top, int right, int bottom) {
+SavedArea saveArea(int left, int top, int right, int bottom) {
   SavedArea area{left, top, right, bottom, {}};
   for (int row = top; row <= bottom; ++row)
-    for (int column = left; column <= right; ++column) area.cells.push_back(CellAt(row, column));
+    for (int column = left; column <= right; ++column) area.cells.push_back(cellAt(row, column));
   return area;
 }
 
-void RestoreArea(const SavedArea& area) {
+void restoreArea(const SavedArea& area) {
   auto cell = area.cells.begin();
   for (int row = area.top; row <= area.bottom; ++row)
-    for (int column = area.left; column <= area.right; ++column) PutCell(row, column, *cell++);
+    for (int column = area.left; column <= area.right; ++column) putCell(row, column, *cell++);
 }
 
 }  // namespace platform
 
-using platform::PutCell;
+using platform::putCell;
 
 void WriteAt(const Text& text, int row, int column, Byte colour) {
-  for (unsigned char ch : text) PutCell(row, column++, Cell{ch, colour});
+  for (unsigned char ch : text) putCell(row, column++, Cell{ch, colour});
 }
 
 void WriteCentred(const Text& text, int row, Byte colour) {
@@ -102,7 +102,7 @@ void ClearScreen() {
 void ClearToLineEnd() {
   const auto& c = platform::cursor;
   for (int column = c.column; column <= ScreenColumns; ++column)
-    PutCell(c.row, column, platform::blank());
+    putCell(c.row, column, platform::blank());
 }
 
 void MoveCursor(int column, int row) {
@@ -131,7 +131,7 @@ void WriteLine(const Text& text) {
     }
   };
   for (unsigned char ch : text) {
-    PutCell(c.row, c.column, Cell{ch, CurrentColour});
+    putCell(c.row, c.column, Cell{ch, CurrentColour});
     if (++c.column > ScreenColumns) newLine();
   }
   newLine();

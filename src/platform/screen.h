@@ -53,22 +53,22 @@ struct Frame {
 
 // Resets the screen to columns x rows blank cells in the colour, cursor at
 // the top left, underline shape; the border black.
-void ResetScreen(int columns, int rows, Byte colour);
+void resetScreen(int columns, int rows, Byte colour);
 
-Cell CellAt(int row, int column);
-void PutCell(int row, int column, Cell cell);
-CursorState GetCursor();
-void SetCursor(const CursorState& state);
-void SetCursorShape(CursorShape shape);
-Byte BorderColour();
-Frame CurrentFrame();
+Cell cellAt(int row, int column);
+void putCell(int row, int column, Cell cell);
+CursorState getCursor();
+void setCursor(const CursorState& state);
+void setCursorShape(CursorShape shape);
+Byte borderColour();
+Frame currentFrame();
 
 // Saves and puts back a rectangle of cells (1-based, inclusive).
 struct SavedArea {
   int left = 0, top = 0, right = -1, bottom = -1;
   std::vector<Cell> cells;
 };
-SavedArea SaveArea(int left, int top, int right, int bottom);
-void RestoreArea(const SavedArea& area);
+SavedArea saveArea(int left, int top, int right, int bottom);
+void restoreArea(const SavedArea& area);
 
 }  // namespace platform

@@ -10,5 +10,5 @@ void Pause(std::uint16_t milliseconds);
 
 namespace platform {
 // The bell of a refused entry.
-void Bell();
+void ringBell();
 }  // namespace platform

@@ -50,8 +50,8 @@ void LoadGame() {
   std::memset(&GameData, 0, sizeof GameData);
   // The whole path is kept: cutting it to 79 characters, as DOS did, would
   // open another file or none on Linux.
-  AssignFile(GameFile, GameFileName, SavedGameSize);
-  CheckIo(ResetFile(GameFile), LoadSegment, 0x0101);
-  CheckIo(ReadRecord(GameFile, &GameData), LoadSegment, 0x0102);
-  CheckIo(CloseFile(GameFile), LoadSegment, 0x0103);
+  assignFile(GameFile, GameFileName, SavedGameSize);
+  checkIo(resetFile(GameFile), LoadSegment, 0x0101);
+  checkIo(readRecord(GameFile, &GameData), LoadSegment, 0x0102);
+  checkIo(closeFile(GameFile), LoadSegment, 0x0103);
 }

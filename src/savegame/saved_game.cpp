@@ -21,15 +21,15 @@ Word16& SiteValue(SiteRecord& site, int item) {
 }
 
 void ReadGameRecord() {
-  CheckIo(ResetFile(GameFile), RecordSegment, 0x0101);
-  CheckIo(SeekRecord(GameFile, 0), RecordSegment, 0x0102);
-  CheckIo(ReadRecord(GameFile, &GameData), RecordSegment, 0x0103);
-  CheckIo(CloseFile(GameFile), RecordSegment, 0x0104);
+  checkIo(resetFile(GameFile), RecordSegment, 0x0101);
+  checkIo(seekRecord(GameFile, 0), RecordSegment, 0x0102);
+  checkIo(readRecord(GameFile, &GameData), RecordSegment, 0x0103);
+  checkIo(closeFile(GameFile), RecordSegment, 0x0104);
 }
 
 void WriteGameRecord() {
-  CheckIo(ResetFile(GameFile), RecordSegment, 0x0201);
-  CheckIo(SeekRecord(GameFile, 0), RecordSegment, 0x0202);
-  CheckIo(WriteRecord(GameFile, &GameData), RecordSegment, 0x0203);
-  CheckIo(CloseFile(GameFile), RecordSegment, 0x0204);
+  checkIo(resetFile(GameFile), RecordSegment, 0x0201);
+  checkIo(seekRecord(GameFile, 0), RecordSegment, 0x0202);
+  checkIo(writeRecord(GameFile, &GameData), RecordSegment, 0x0203);
+  checkIo(closeFile(GameFile), RecordSegment, 0x0204);
 }

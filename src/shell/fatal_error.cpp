@@ -14,5 +14,5 @@
   WriteCentred("Press any key to leave...", 24, 0x1E);
   GetKey();
   ClearScreen();
-  platform::Halt(0);
+  platform::halt(0);
 }

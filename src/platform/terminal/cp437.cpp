@@ -69,11 +69,11 @@ const std::array<std::string, 256>& utf8Table() {
 
 }  // namespace
 
-char32_t ToCodepoint(Byte code) { return table[code]; }
+char32_t toCodepoint(Byte code) { return table[code]; }
 
-std::string_view ToUtf8(Byte code) { return utf8Table()[code]; }
+std::string_view toUtf8(Byte code) { return utf8Table()[code]; }
 
-std::optional<Byte> FromCodepoint(char32_t codepoint) {
+std::optional<Byte> fromCodepoint(char32_t codepoint) {
   // Code 0 shares the blank with 32; the search from 1 gives 32 for it.
   for (std::size_t i = 1; i < table.size(); ++i)
     if (table[i] == codepoint) return static_cast<Byte>(i);

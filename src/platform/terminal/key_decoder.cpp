@@ -144,7 +144,7 @@ Parsed utf8Character(std::string_view bytes) {
   }
   const char32_t lowest = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
   if (codepoint < lowest) return Parsed{length, std::nullopt};  // overlong
-  const auto code = cp437::FromCodepoint(codepoint);
+  const auto code = cp437::fromCodepoint(codepoint);
   if (!code) return Parsed{length, std::nullopt};
   return Parsed{length, KeyEvent{pckeys::Char(static_cast<char>(*code)), false}};
 }

@@ -12,7 +12,7 @@ int ansiColour(int pc) { return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2); }
 
 void number(std::string& out, int value) { out += std::to_string(value); }
 
-bool isBlank(Byte ch) { return cp437::ToCodepoint(ch) == U' '; }
+bool isBlank(Byte ch) { return cp437::toCodepoint(ch) == U' '; }
 
 }  // namespace
 
@@ -140,7 +140,7 @@ std::string ScreenWriter::render(const Frame& frame) {
         continue;
       moveTo(cells, row + 1, column + 1);
       setPen(cells, Pen{wanted.fg, wanted.bg});
-      cells += cp437::ToUtf8(wanted.ch);
+      cells += cp437::toUtf8(wanted.ch);
       current = wanted;
       // Auto-wrap is off: the cursor stays on the last column.
       if (column + 1 < columns_) {

@@ -130,12 +130,12 @@ void TerminalBackend::sleep(int milliseconds) {
 
 }  // namespace
 
-std::unique_ptr<Backend> OpenTerminal(std::string& error) {
+std::unique_ptr<Backend> openTerminal(std::string& error) {
   const TerminalKind kind = kindFromEnvironment();
   if (!startSession(kind, error)) return nullptr;
   return std::make_unique<TerminalBackend>(kind);
 }
 
-void CloseTerminal() { endSession(); }
+void closeTerminal() { endSession(); }
 
 }  // namespace platform

@@ -12,9 +12,9 @@ namespace platform {
 // Takes over the controlling terminal (raw mode, alternate screen, hidden
 // cursor, signal handlers). Gives nullptr and says why in `error` when there
 // is no terminal to take.
-std::unique_ptr<Backend> OpenTerminal(std::string& error);
+std::unique_ptr<Backend> openTerminal(std::string& error);
 
 // Puts the terminal back exactly as it was found; safe to call more than once.
-void CloseTerminal();
+void closeTerminal();
 
 }  // namespace platform
