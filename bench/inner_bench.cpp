@@ -29,11 +29,11 @@ using platform::PickCommand;
 // What a user's session sends: letters and digits, editing keys, cursor and
 // function keys of xterm, tmux, the Linux console and rxvt, a UTF-8 letter.
 const std::vector<std::string> KeySequences = {
-    "a",       "7",        "\r",      "\x7f",     " ",        "\t",        "\x1b[A",  "\x1b[B",
-    "\x1b[C",  "\x1b[D",   "\x1bOA",  "\x1bOB",   "\x1b[5~",  "\x1b[6~",   "\x1b[H",  "\x1b[F",
-    "\x1b[1~", "\x1b[4~",  "\x1bOP",  "\x1bOQ",   "\x1b[15~", "\x1b[20~",  "\x1b[21~", "\x1b[[A",
-    "\x1b[3~", "\x1b[2~",  "\x1b[1;5D", "\x1b[1;5C", "\x1b[1;5H", "\x1bOd", "\x1b[7^",  "\xc3\xa9",
-    "\x11",    "\x12"};
+    "a",         "7",        "\r",      "\x7f",     " ",       "\t",        "\x1b[A",
+    "\x1b[B",    "\x1b[C",   "\x1b[D",  "\x1bOA",   "\x1bOB",  "\x1b[5~",   "\x1b[6~",
+    "\x1b[H",    "\x1b[F",   "\x1b[1~", "\x1b[4~",  "\x1bOP",  "\x1bOQ",    "\x1b[15~",
+    "\x1b[20~",  "\x1b[21~", "\x1b[[A", "\x1b[3~",  "\x1b[2~", "\x1b[1;5D", "\x1b[1;5C",
+    "\x1b[1;5H", "\x1bOd",   "\x1b[7^", "\xc3\xa9", "\x11",    "\x12"};
 
 // A fixed stream of mixed keys, and how many keys it holds.
 std::pair<std::string, std::size_t> keyStream(std::size_t keys) {
@@ -57,7 +57,8 @@ void BM_KeyDecoder(benchmark::State& state) {
     keys = feeds.size();
   } else {
     const auto [stream, count] = keyStream(4096);
-    for (std::size_t at = 0; at < stream.size(); at += chunk) feeds.push_back(stream.substr(at, chunk));
+    for (std::size_t at = 0; at < stream.size(); at += chunk)
+      feeds.push_back(stream.substr(at, chunk));
     keys = count;
   }
   std::size_t decoded = 0;
@@ -89,7 +90,8 @@ std::vector<Cell> titleScreen() {
   WriteCentred(" BE SURE YOU HAVE BACKED UP YOUR FILES FIRST! ", 5, 0x4E);
   WriteCentred("Version 9/07/94", 23, 0x1A);
   DrawFrame(26, 7, 56, 11, 0x1E, 0x70, "");
-  const char* items[] = {"  List All Saved Game Files", "     Edit A Saved Game", "           Quit"};
+  const char* items[] = {"  List All Saved Game Files", "     Edit A Saved Game",
+                         "           Quit"};
   for (int item = 0; item < 3; ++item) {
     Text text = items[item];
     text.resize(29, ' ');
@@ -107,17 +109,19 @@ platform::Frame frameOf(const std::vector<Cell>& cells) {
 }
 
 void setRowColour(std::vector<Cell>& cells, int row, Byte colour) {
-  for (int column = 27; column <= 55; ++column) cells[static_cast<std::size_t>((row - 1) * 80 + column - 1)].attr = colour;
+  for (int column = 27; column <= 55; ++column)
+    cells[static_cast<std::size_t>((row - 1) * 80 + column - 1)].attr = colour;
 }
 
 // Bytes per frame as a counter beside the time.
 void reportBytes(benchmark::State& state, std::size_t bytes) {
-  state.counters["bytes/frame"] = benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
+  state.counters["bytes/frame"] =
+      benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
 }
 
-// Arg 0: one cell changes (13,41 and 4,10 by turns); 1: the menu highlight moves between rows 8 and 10
-// (2 x 29 cells); 2: nothing changes (a screen drawn again as it was).
+// Arg 0: one cell changes (13,41 and 4,10 by turns); 1: the menu highlight moves between rows 8 and
+// 10 (2 x 29 cells); 2: nothing changes (a screen drawn again as it was).
 void BM_ScreenWriterChange(benchmark::State& state) {
   std::vector<Cell> cells = titleScreen();
   platform::ScreenWriter writer(platform::TerminalKind::Xterm);
@@ -166,9 +170,9 @@ BENCHMARK(BM_ScreenWriterRepaint);
 
 // A fixed mix of the moving commands, Home and End now and then.
 std::vector<PickCommand> commandMix(std::size_t count) {
-  const PickCommand moves[] = {PickCommand::Up,     PickCommand::Down,     PickCommand::Left,
-                               PickCommand::Right,  PickCommand::PageUp,   PickCommand::PageDown,
-                               PickCommand::Down,   PickCommand::Right,    PickCommand::PageDown};
+  const PickCommand moves[] = {PickCommand::Up,    PickCommand::Down,   PickCommand::Left,
+                               PickCommand::Right, PickCommand::PageUp, PickCommand::PageDown,
+                               PickCommand::Down,  PickCommand::Right,  PickCommand::PageDown};
   std::mt19937 random(11);
   std::uniform_int_distribution<std::size_t> pick(0, std::size(moves) - 1);
   std::vector<PickCommand> out;

@@ -182,7 +182,10 @@ class Terminal {
     if (byte >= 0x80) return;
     switch (byte) {
       case 0x1B: mode_ = Mode::Escape; return;
-      case '\r': s_.column = 0; s_.wrapPending = false; return;
+      case '\r':
+        s_.column = 0;
+        s_.wrapPending = false;
+        return;
       case '\n':
       case 0x0B:
       case 0x0C: lineFeed(); return;
@@ -289,7 +292,10 @@ class Terminal {
         s_.wrapPending = false;
         return;
       case 'D': lineFeed(); return;
-      case 'E': s_.column = 0; lineFeed(); return;
+      case 'E':
+        s_.column = 0;
+        lineFeed();
+        return;
       case 'M':
         if (s_.row == top_) {
           scrollDown(top_, bottom_, 1);
@@ -342,8 +348,14 @@ class Terminal {
       case 'C':
       case 'a': s_.column = std::min(s_.column + n, s_.columns - 1); break;
       case 'D': s_.column = std::max(s_.column - n, 0); break;
-      case 'E': s_.row = std::min(s_.row + n, s_.rows - 1); s_.column = 0; break;
-      case 'F': s_.row = std::max(s_.row - n, 0); s_.column = 0; break;
+      case 'E':
+        s_.row = std::min(s_.row + n, s_.rows - 1);
+        s_.column = 0;
+        break;
+      case 'F':
+        s_.row = std::max(s_.row - n, 0);
+        s_.column = 0;
+        break;
       case 'G':
       case '`': s_.column = std::clamp(n - 1, 0, s_.columns - 1); break;
       case 'd': s_.row = std::clamp(n - 1, 0, s_.rows - 1); break;
@@ -355,7 +367,8 @@ class Terminal {
       case 'J': eraseDisplay(params_.empty() ? 0 : params_[0]); break;
       case 'K': eraseLine(params_.empty() ? 0 : params_[0]); break;
       case 'X':
-        for (int c = s_.column; c < std::min(s_.column + n, s_.columns); ++c) cell(s_.row, c) = blank();
+        for (int c = s_.column; c < std::min(s_.column + n, s_.columns); ++c)
+          cell(s_.row, c) = blank();
         break;
       case '@': {
         for (int c = s_.columns - 1; c >= s_.column; --c)
@@ -387,7 +400,8 @@ class Terminal {
       case 'm': graphicRendition(); break;
       case 'n':
         if (param(0, 0) == 6)
-          replies_ += "\x1b[" + std::to_string(s_.row + 1) + ";" + std::to_string(s_.column + 1) + "R";
+          replies_ +=
+              "\x1b[" + std::to_string(s_.row + 1) + ";" + std::to_string(s_.column + 1) + "R";
         break;
       default: break;
     }
@@ -507,22 +521,25 @@ class Terminal {
 
 std::size_t digits(int value) { return std::to_string(value).size(); }
 
-std::size_t utf8Length(char32_t cp) { return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4; }
+std::size_t utf8Length(char32_t cp) {
+  return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
+}
 
 // What a cell looks like: a blank shows only its background (and underline
 // or reverse, which a blank shows as well).
 bool looksAlike(const Cell& a, const Cell& b) {
   if (a.ch != b.ch) return false;
-  const bool blank = a.ch == U' ' && !a.pen.underline && !a.pen.reverse && !b.pen.underline && !b.pen.reverse;
+  const bool blank =
+      a.ch == U' ' && !a.pen.underline && !a.pen.reverse && !b.pen.underline && !b.pen.reverse;
   if (blank) return a.pen.bg == b.pen.bg;
   return a.pen == b.pen;
 }
 
 std::size_t colourCode(int colour, bool background) {
-  if (colour < 0) return 2;               // 39 / 49
-  if (colour < 8) return 2;               // 3x / 4x
+  if (colour < 0) return 2;                    // 39 / 49
+  if (colour < 8) return 2;                    // 3x / 4x
   if (colour < 16) return background ? 3 : 2;  // 10x / 9x
-  return 5 + digits(colour);              // 38;5;n
+  return 5 + digits(colour);                   // 38;5;n
 }
 
 // The shortest SGR from one pen to another: the parts that differ, or a
@@ -572,20 +589,21 @@ std::size_t csiBytes(int n) { return n == 1 ? 3 : 3 + digits(n); }
 // an absolute move will do. `gapCost`: re-sending the cells in between on
 // the same row, when they allow it (0 meaning not possible).
 std::size_t moveBytes(bool known, int r0, int c0, int r, int c, std::size_t gapCost) {
-  const std::size_t absolute =
-      r == 0 && c == 0 ? 3 : c == 0 ? 3 + digits(r + 1) : 4 + digits(r + 1) + digits(c + 1);
+  const std::size_t absolute = r == 0 && c == 0 ? 3
+                               : c == 0         ? 3 + digits(r + 1)
+                                                : 4 + digits(r + 1) + digits(c + 1);
   if (!known) return absolute;
   if (r0 == r && c0 == c) return 0;
   std::size_t best = absolute;
   if (r0 == r) {
-    best = std::min(best, csiBytes(c + 1));                     // CHA
-    if (c == 0) best = std::min<std::size_t>(best, 1);          // CR
-    if (c > c0) best = std::min(best, csiBytes(c - c0));        // CUF
+    best = std::min(best, csiBytes(c + 1));                                 // CHA
+    if (c == 0) best = std::min<std::size_t>(best, 1);                      // CR
+    if (c > c0) best = std::min(best, csiBytes(c - c0));                    // CUF
     if (c < c0) best = std::min(best, c0 - c == 1 ? 1 : csiBytes(c0 - c));  // BS or CUB
     if (c > c0 && gapCost > 0) best = std::min(best, gapCost);
   } else if (c0 == c) {
-    best = std::min(best, csiBytes(r + 1));                            // VPA
-    best = std::min(best, csiBytes(r > r0 ? r - r0 : r0 - r));         // CUD / CUU
+    best = std::min(best, csiBytes(r + 1));                     // VPA
+    best = std::min(best, csiBytes(r > r0 ? r - r0 : r0 - r));  // CUD / CUU
   }
   return best;
 }
@@ -608,7 +626,9 @@ struct Least {
 // too (a writer that must not change a blank's foreground, which a PC
 // cursor standing on it would show).
 Least leastBytes(const Snapshot& before, const Snapshot& after, bool exactColours) {
-  auto alike = [exactColours](const Cell& a, const Cell& b) { return exactColours ? a == b : looksAlike(a, b); };
+  auto alike = [exactColours](const Cell& a, const Cell& b) {
+    return exactColours ? a == b : looksAlike(a, b);
+  };
   struct Change {
     int row, column;
     const Cell* cell;
@@ -643,14 +663,16 @@ Least leastBytes(const Snapshot& before, const Snapshot& after, bool exactColour
     const Pen* nextPen = nullptr;
     for (std::size_t n = k + 1; n < changes.size() && !nextPen; ++n) {
       const Cell& next = *changes[n].cell;
-      if (!alike(next, Cell{next.ch, Pen{next.pen.fg == 0 ? 1 : 0, next.pen.bg}})) nextPen = &next.pen;
+      if (!alike(next, Cell{next.ch, Pen{next.pen.fg == 0 ? 1 : 0, next.pen.bg}}))
+        nextPen = &next.pen;
     }
     auto cost = [&](const Pen& candidate) {
       return sgrBytes(pen, candidate) + (nextPen ? sgrBytes(candidate, *nextPen) : 0);
     };
     for (const int fg : {pen.fg, nextPen ? nextPen->fg : pen.fg}) {
       const Pen candidate{fg, wanted->pen.bg};
-      if (alike(*wanted, Cell{wanted->ch, candidate}) && cost(candidate) < cost(target)) target = candidate;
+      if (alike(*wanted, Cell{wanted->ch, candidate}) && cost(candidate) < cost(target))
+        target = candidate;
     }
     least.bytes += sgrBytes(pen, target);
     pen = target;
@@ -666,7 +688,8 @@ Least leastBytes(const Snapshot& before, const Snapshot& after, bool exactColour
   }
   if (after.cursorVisible) least.bytes += moveBytes(known, r0, c0, after.row, after.column, 0);
   if (after.cursorVisible != before.cursorVisible) least.bytes += 6;  // ESC [ ? 25 h / l
-  if (after.cursorVisible && after.cursorShape != before.cursorShape) least.bytes += 5;  // ESC [ n SP q
+  if (after.cursorVisible && after.cursorShape != before.cursorShape)
+    least.bytes += 5;  // ESC [ n SP q
   return least;
 }
 
@@ -697,9 +720,9 @@ std::string keyBytes(std::string_view name) {
     std::string_view name, bytes;
   };
   static constexpr Named table[] = {
-      {"up", "\x1b[A"},  {"down", "\x1b[B"},   {"right", "\x1b[C"}, {"left", "\x1b[D"},
-      {"enter", "\r"},   {"esc", "\x1b"},      {"space", " "},      {"tab", "\t"},
-      {"f2", "\x1bOQ"},  {"f9", "\x1b[20~"},   {"f10", "\x1b[21~"}, {"pgup", "\x1b[5~"},
+      {"up", "\x1b[A"},    {"down", "\x1b[B"}, {"right", "\x1b[C"}, {"left", "\x1b[D"},
+      {"enter", "\r"},     {"esc", "\x1b"},    {"space", " "},      {"tab", "\t"},
+      {"f2", "\x1bOQ"},    {"f9", "\x1b[20~"}, {"f10", "\x1b[21~"}, {"pgup", "\x1b[5~"},
       {"pgdn", "\x1b[6~"}, {"home", "\x1b[H"}, {"end", "\x1b[F"},
   };
   for (const auto& named : table)
@@ -727,7 +750,8 @@ std::vector<std::string> parseKeys(std::string_view text) {
 
 class Session {
  public:
-  explicit Session(const Options& options) : options_(options), screen_(options.columns, options.rows) {
+  explicit Session(const Options& options)
+      : options_(options), screen_(options.columns, options.rows) {
     winsize size{};
     size.ws_col = static_cast<unsigned short>(options.columns);
     size.ws_row = static_cast<unsigned short>(options.rows);
@@ -779,12 +803,14 @@ class Session {
     const auto deadline = Clock::now() + std::chrono::milliseconds(options_.timeoutMs);
     for (;;) {
       const auto now = Clock::now();
-      if (now > deadline) fail("timed out waiting for \"" + text + "\"; the screen:\n" + screen_.dump());
+      if (now > deadline)
+        fail("timed out waiting for \"" + text + "\"; the screen:\n" + screen_.dump());
       const bool there = screen_.shows(text);
       const double quiet = msBetween(std::max(lastByte_, lastSent_), now);
       if (there && quiet >= options_.quietMs) return;
       const int wait = there ? std::max(1, options_.quietMs - static_cast<int>(quiet)) : 50;
-      if (!pump(wait)) fail("the program ended waiting for \"" + text + "\"; the screen:\n" + screen_.dump());
+      if (!pump(wait))
+        fail("the program ended waiting for \"" + text + "\"; the screen:\n" + screen_.dump());
     }
   }
 
@@ -855,7 +881,8 @@ Options parseOptions(int argc, char** argv) {
     }
     if (arg == "--size") {
       const std::string size = value("--size");
-      if (std::sscanf(size.c_str(), "%dx%d", &options.columns, &options.rows) != 2) fail("--size COLSxROWS");
+      if (std::sscanf(size.c_str(), "%dx%d", &options.columns, &options.rows) != 2)
+        fail("--size COLSxROWS");
     } else if (arg == "--quiet") {
       options.quietMs = std::atoi(value("--quiet").c_str());
     } else if (arg == "--timeout") {
@@ -925,13 +952,14 @@ int main(int argc, char** argv) {
           const Least least = leastBytes(before, session.state(), false);
           const Least exact = leastBytes(before, session.state(), true);
           if (run == 0)
-            measures.push_back("measure " + action.argument + " bytes=" +
-                               std::to_string(session.bytesRead() - from) +
+            measures.push_back("measure " + action.argument +
+                               " bytes=" + std::to_string(session.bytesRead() - from) +
                                " least=" + std::to_string(least.bytes) +
                                " cells=" + std::to_string(least.cells) +
                                " least_exact=" + std::to_string(exact.bytes) +
                                " cells_exact=" + std::to_string(exact.cells));
-          if (options.trace) std::fprintf(stderr, "%s: %s\n", action.argument.c_str(), session.takeTrace().c_str());
+          if (options.trace)
+            std::fprintf(stderr, "%s: %s\n", action.argument.c_str(), session.takeTrace().c_str());
           keysSent = true;
           break;
         }
@@ -949,10 +977,12 @@ int main(int argc, char** argv) {
   }
   if (!starts.empty())
     std::printf("start_ms=%.2f start_min_ms=%.2f start_max_ms=%.2f\n", median(starts),
-                *std::min_element(starts.begin(), starts.end()), *std::max_element(starts.begin(), starts.end()));
+                *std::min_element(starts.begin(), starts.end()),
+                *std::max_element(starts.begin(), starts.end()));
   if (!exits.empty())
     std::printf("exit_ms=%.2f exit_min_ms=%.2f exit_max_ms=%.2f\n", median(exits),
-                *std::min_element(exits.begin(), exits.end()), *std::max_element(exits.begin(), exits.end()));
+                *std::min_element(exits.begin(), exits.end()),
+                *std::max_element(exits.begin(), exits.end()));
   for (const auto& line : measures) std::printf("%s\n", line.c_str());
   return 0;
 }

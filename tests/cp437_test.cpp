@@ -1,8 +1,9 @@
 // The code page 437 table: what each cell byte shows and what typing the
 // glyph gives back.
+#include "platform/terminal/cp437.h"
+
 #include <gtest/gtest.h>
 
-#include "platform/terminal/cp437.h"
 #include "platform/terminal/key_decoder.h"
 
 namespace {
@@ -32,12 +33,13 @@ TEST(Cp437, NoControlByteReachesTheTerminal) {
 
 TEST(Cp437, Glyphs) {
   const std::pair<Byte, const char*> glyphs[] = {
-      {0x00, " "}, {0x01, "☺"}, {0x04, "♦"}, {0x10, "►"}, {0x18, "↑"}, {0x19, "↓"},
-      {0x7F, "⌂"}, {0x41, "A"}, {0x82, "é"}, {0xB0, "░"}, {0xB3, "│"}, {0xB8, "╕"},
-      {0xBE, "╛"}, {0xCD, "═"}, {0xD4, "╘"}, {0xD5, "╒"}, {0xDB, "█"}, {0xE1, "ß"},
-      {0xFE, "■"}, {0xFF, "\u00a0"},
+      {0x00, " "}, {0x01, "☺"}, {0x04, "♦"}, {0x10, "►"}, {0x18, "↑"},
+      {0x19, "↓"}, {0x7F, "⌂"}, {0x41, "A"}, {0x82, "é"}, {0xB0, "░"},
+      {0xB3, "│"}, {0xB8, "╕"}, {0xBE, "╛"}, {0xCD, "═"}, {0xD4, "╘"},
+      {0xD5, "╒"}, {0xDB, "█"}, {0xE1, "ß"}, {0xFE, "■"}, {0xFF, "\u00a0"},
   };
-  for (const auto& [code, glyph] : glyphs) EXPECT_EQ(cp437::toUtf8(code), glyph) << "code " << int(code);
+  for (const auto& [code, glyph] : glyphs)
+    EXPECT_EQ(cp437::toUtf8(code), glyph) << "code " << int(code);
 }
 
 TEST(Cp437, CharactersOutsideThePage) {

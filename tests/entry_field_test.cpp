@@ -1,12 +1,13 @@
 // The number entry field: the cells it draws, its editing keys, the check on
 // Enter, refusals by message or bell, and leaving with Esc or Ctrl-Break.
+#include "platform/entry_field.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <optional>
 #include <variant>
 
-#include "platform/entry_field.h"
 #include "platform/number_text.h"
 #include "platform/screen.h"
 #include "test_support.h"
@@ -27,7 +28,6 @@ struct CtrlBreakEvent {};
 constexpr CtrlBreakEvent CtrlBreak;
 using KeyPart = std::variant<const char*, KeyPress, CtrlBreakEvent>;
 using Keys = std::vector<KeyPart>;
-
 
 Text Padded(Text text, std::size_t width) {
   text.resize(std::max(width, text.size()), ' ');
@@ -54,9 +54,7 @@ class EntryField : public HeadlessTest {
   }
 
   // The site number prompt as the site view opens it.
-  void SiteField() {
-    EnterNumber(SitePrompt, 24, 8, 2, 0x1E, 0x1E, 1, 49, escaped, siteNo);
-  }
+  void SiteField() { EnterNumber(SitePrompt, 24, 8, 2, 0x1E, 0x1E, 1, 49, escaped, siteNo); }
   // The editor's value field: no prompt, too narrow for the message.
   void EditorField() { EnterNumber("", 5, 42, 4, 0x70, 0x70, 0, 9999, escaped, value); }
   // A wide signed field at row 3, columns 10 to 20, also without the message.
@@ -155,7 +153,8 @@ TEST_F(EntryField, EditingKeys) {
       {"Ctrl-A twice", {"12 34  56", Ctrl('A'), Ctrl('A'), "x"}, "12 x34  56"},
       {"Ctrl-Left inside a word", {"12 34", Left, CtrlLeft, "x"}, "12 x34"},
       {"Ctrl-Right", {"12 34  56", Home, CtrlRight, "x"}, "12 x34  56"},
-      {"Ctrl-F past the last word", {"12 34  56", Home, Ctrl('F'), Ctrl('F'), Ctrl('F'), "x"},
+      {"Ctrl-F past the last word",
+       {"12 34  56", Home, Ctrl('F'), Ctrl('F'), Ctrl('F'), "x"},
        "12 34  56x"},
       {"Backspace", {Left, Left, Backspace}, "134"},
       {"Ctrl-Backspace", {Left, Left, CtrlBackspace}, "134"},
@@ -173,8 +172,7 @@ TEST_F(EntryField, EditingKeys) {
       {"Ctrl-R", {"99", Ctrl('R'), "5"}, "12345"},
       {"Ctrl-Q L", {"99", Ctrl('Q'), "l"}, "1234"},
       {"Ctrl-Q Ctrl-L", {"99", Ctrl('Q'), Ctrl('L')}, "1234"},
-      {"other keys do nothing", {Home, F1, Up, PgDn, Tab, Ctrl('Z'), Ctrl('Q'), "x", "5"},
-       "51234"},
+      {"other keys do nothing", {Home, F1, Up, PgDn, Tab, Ctrl('Z'), Ctrl('Q'), "x", "5"}, "51234"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

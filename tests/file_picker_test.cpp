@@ -86,7 +86,12 @@ TEST_F(FilePicker, WindowHeightFollowsTheNumberOfNames) {
   };
   const std::string line(13, '\xCD');
   const Case cases[] = {
-      {1, 9, line}, {4, 9, line}, {5, 10, line}, {10, 11, line}, {57, 23, line}, {60, 23, line},
+      {1, 9, line},
+      {4, 9, line},
+      {5, 10, line},
+      {10, 11, line},
+      {57, 23, line},
+      {60, 23, line},
       {61, 23, "  \x19 for more "},
   };
   for (const auto& c : cases) {
@@ -224,8 +229,8 @@ TEST_F(FilePicker, ScreenColumnsAndCallersSettingPutBack) {
     int rightFrame;
   };
   for (int n = 1; n <= 10; ++n) Touch(Numbered(n));
-  const Case cases[] = {{80, PickOk, 71}, {71, PickOk, 71}, {70, PickOk, 70}, {26, PickOk, 26},
-                        {25, PickNoFit, 0}};
+  const Case cases[] = {
+      {80, PickOk, 71}, {71, PickOk, 71}, {70, PickOk, 70}, {26, PickOk, 26}, {25, PickNoFit, 0}};
   for (const auto& c : cases) {
     platform::HeadlessBackend narrow(c.screenColumns, 25);
     platform::start(narrow);

@@ -1,12 +1,12 @@
 // The terminal's bytes as PC keys: one table per concern, keys compared and
 // reported by name.
+#include "platform/terminal/key_decoder.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 #include <vector>
-
-#include "platform/terminal/key_decoder.h"
 
 namespace {
 
@@ -17,7 +17,9 @@ std::string KeyName(const KeyEvent& event) {
   if (event.ctrlBreak) return "Ctrl-Break";
   static const std::map<std::pair<int, int>, std::string> names = [] {
     std::map<std::pair<int, int>, std::string> out;
-    auto add = [&out](KeyPress key, std::string name) { out[{key.charCode, key.scanCode}] = std::move(name); };
+    auto add = [&out](KeyPress key, std::string name) {
+      out[{key.charCode, key.scanCode}] = std::move(name);
+    };
     using namespace pckeys;
     add(Esc, "Esc");
     add(Enter, "Enter");
@@ -226,14 +228,14 @@ TEST(KeyDecoder, OtherModifiersAreDroppedWhole) {
 TEST(KeyDecoder, UnknownSequencesAreSwallowedWhole) {
   ExpectTable({
       {"\x1b[99~a", {K(Char('a'))}},
-      {"\x1b[?1;2ca", {K(Char('a'))}},    // a device attributes answer
-      {"\x1b[12;40Ra", {K(Char('a'))}},   // a cursor position report, not F3
-      {"\x1b[200~a", {K(Char('a'))}},     // start of a bracketed paste
-      {"\x1b[1;5;9Aa", {K(Char('a'))}},   // too many parameters
-      {"\x1bOja", {K(Char('a'))}},        // keypad * in application mode
+      {"\x1b[?1;2ca", {K(Char('a'))}},   // a device attributes answer
+      {"\x1b[12;40Ra", {K(Char('a'))}},  // a cursor position report, not F3
+      {"\x1b[200~a", {K(Char('a'))}},    // start of a bracketed paste
+      {"\x1b[1;5;9Aa", {K(Char('a'))}},  // too many parameters
+      {"\x1bOja", {K(Char('a'))}},       // keypad * in application mode
       {"\x1b[[Za", {K(Char('a'))}},
-      {"\x1b[ qa", {K(Char('a'))}},       // an intermediate byte
-      {"\x1b[Ga", {K(Char('a'))}},        // keypad 5
+      {"\x1b[ qa", {K(Char('a'))}},  // an intermediate byte
+      {"\x1b[Ga", {K(Char('a'))}},   // keypad 5
       // a control byte breaks a sequence off; the byte itself counts
       {"\x1b[1;\x01", {K(Ctrl('A'))}},
       {"\x1b[12\x1b[A", {K(Up)}},
@@ -284,9 +286,11 @@ TEST(KeyDecoder, EscFollowedQuicklyByOtherKeys) {
       {"\x1b\x1b[B", {K(Esc), K(Down)}},
       {"\x1b\x1b", {K(Esc), K(Esc)}},
       {"\x1b\r", {K(Esc), K(Enter)}},
-      {"\x1b" "x", {K({0, 45})}},  // Alt-X, as a PC gives it
-      {"\x1bO", {K({0, 24})}},     // Alt-O: nothing followed within the delay
-      {"\x1b[", {}},               // half a sequence: dropped, never Esc then '['
+      {"\x1b"
+       "x",
+       {K({0, 45})}},           // Alt-X, as a PC gives it
+      {"\x1bO", {K({0, 24})}},  // Alt-O: nothing followed within the delay
+      {"\x1b[", {}},            // half a sequence: dropped, never Esc then '['
       {"\x1b[1;5", {}},
   };
   for (const auto& [bytes, keys] : table)
@@ -301,11 +305,21 @@ TEST(KeyDecoder, Utf8CharactersAsCodePage437) {
       {"\xe2\x96\x91", {K(Char('\xb0'))}},  // ░
       {"\xe2\x95\x90", {K(Char('\xcd'))}},  // ═
       {"\xce\xb1", {K(Char('\xe0'))}},      // α
-      {"\xe2\x82\xac" "a", {K(Char('a'))}},  // € has no code: dropped
-      {"\xf0\x9f\x98\x80" "a", {K(Char('a'))}},  // nor has an emoji
-      {"\xff" "a", {K(Char('a'))}},          // not UTF-8
-      {"\xc0\xaf" "a", {K(Char('a'))}},      // overlong
-      {"\xc3" "a", {K(Char('a'))}},          // cut short
+      {"\xe2\x82\xac"
+       "a",
+       {K(Char('a'))}},  // € has no code: dropped
+      {"\xf0\x9f\x98\x80"
+       "a",
+       {K(Char('a'))}},  // nor has an emoji
+      {"\xff"
+       "a",
+       {K(Char('a'))}},  // not UTF-8
+      {"\xc0\xaf"
+       "a",
+       {K(Char('a'))}},  // overlong
+      {"\xc3"
+       "a",
+       {K(Char('a'))}},  // cut short
   });
   // A character split across two reads.
   KeyDecoder decoder;

@@ -47,10 +47,11 @@ std::string Damage(const Bytes& before, const Bytes& after) {
 
 KeyPress RandomKey(std::mt19937& random) {
   static const KeyPress common[] = {
-      pckeys::Enter, pckeys::Esc,  pckeys::Up,    pckeys::Down,  pckeys::Left,  pckeys::Right,
-      pckeys::PgUp,  pckeys::PgDn, pckeys::Home,  pckeys::End,   pckeys::F2,    pckeys::F9,
-      pckeys::F10,   pckeys::Space, pckeys::Backspace, pckeys::Del, pckeys::Ins,
-      pckeys::Char('-'), pckeys::Char('+'), pckeys::Char('$'), pckeys::Char('x'),
+      pckeys::Enter,     pckeys::Esc,  pckeys::Up,        pckeys::Down,      pckeys::Left,
+      pckeys::Right,     pckeys::PgUp, pckeys::PgDn,      pckeys::Home,      pckeys::End,
+      pckeys::F2,        pckeys::F9,   pckeys::F10,       pckeys::Space,     pckeys::Backspace,
+      pckeys::Del,       pckeys::Ins,  pckeys::Char('-'), pckeys::Char('+'), pckeys::Char('$'),
+      pckeys::Char('x'),
   };
   switch (random() % 8) {
     case 0:
@@ -76,7 +77,8 @@ FuzzOutcome FuzzProgram(std::uint32_t seed, int runs, int keysPerRun, double sec
   for (auto& byte : game) byte = static_cast<unsigned char>(random());
   for (const char* name : {"A.SAV", "B.SAV"}) {
     std::ofstream(name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(game.data()), static_cast<std::streamsize>(game.size()));
+        .write(reinterpret_cast<const char*>(game.data()),
+               static_cast<std::streamsize>(game.size()));
   }
   std::ofstream("SHORT.SAV", std::ios::binary) << "too short";
 
@@ -102,12 +104,12 @@ FuzzOutcome FuzzProgram(std::uint32_t seed, int runs, int keysPerRun, double sec
       ++outcome.exits;
     } catch (const platform::ProgramExit&) {
       ++outcome.exits;
-    } catch (const platform::ScriptEnded&) {
-    }
+    } catch (const platform::ScriptEnded&) {}
     for (const char* name : {"A.SAV", "B.SAV"}) {
       const std::string damage = Damage(game, Read(name));
       if (!damage.empty()) {
-        outcome.failure = std::string(name) + ", run " + std::to_string(outcome.runs) + ": " + damage;
+        outcome.failure =
+            std::string(name) + ", run " + std::to_string(outcome.runs) + ": " + damage;
         break;
       }
     }

@@ -7,7 +7,7 @@
 
 struct FuzzOutcome {
   int runs = 0;
-  int exits = 0;  // runs that ended the program (Quit, Ctrl-Break, an error)
+  int exits = 0;        // runs that ended the program (Quit, Ctrl-Break, an error)
   std::string failure;  // empty while the file is sound
 };
 

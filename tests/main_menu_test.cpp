@@ -108,7 +108,8 @@ TEST_F(MainMenu, ItemsRunTheirActionsAndTheHighlightReturnsToQuit) {
       {{pckeys::Ctrl('Q'), pckeys::Char('c'), pckeys::Enter}, 0, 0, 1},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "case with " << c.keys.size() << " keys, listed " << c.listed);
+    SCOPED_TRACE(testing::Message()
+                 << "case with " << c.keys.size() << " keys, listed " << c.listed);
     SetUp();
     for (auto key : c.keys) backend.push(key);
     if (c.passes == 2) {

@@ -27,8 +27,9 @@ std::string KeyNames(const Keys& keys) {
 void PaintPattern() {
   for (int row = 1; row <= ScreenRows; ++row)
     for (int column = 1; column <= ScreenColumns; ++column)
-      platform::putCell(row, column, Cell{static_cast<Byte>('a' + (row + column) % 26),
-                                          static_cast<Byte>(0x20 + column % 7)});
+      platform::putCell(
+          row, column,
+          Cell{static_cast<Byte>('a' + (row + column) % 26), static_cast<Byte>(0x20 + column % 7)});
 }
 
 Screen WholeScreen() {
@@ -61,8 +62,8 @@ class PickWindowTest : public HeadlessTest {
     backend.push(pckeys::Esc);
     std::uint16_t selected = 1;
     EXPECT_TRUE(PickWindow([](std::uint16_t n) { return std::to_string(n); },
-                           static_cast<std::uint16_t>(count), 10, 7, 71, 23, true, MenuColors,
-                           "", selected));
+                           static_cast<std::uint16_t>(count), 10, 7, 71, 23, true, MenuColors, "",
+                           selected));
     EXPECT_EQ(LastPickCommand, 8);
     // The window as it stood when Esc was read.
     const Screen& screen = backend.waits.back();

@@ -1,10 +1,10 @@
 // The saved game's record on real files: where its fields lie, what loads,
 // what a write-back leaves, and the error numbers of the open.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
-#include <fcntl.h>
 #include <functional>
 #include <random>
 #include <regex>

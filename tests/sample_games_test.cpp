@@ -43,8 +43,10 @@ TEST(SampleGames, SameSeedGivesSameBytesWhateverTheGameHeldBefore) {
     return std::memcmp(a, b, size) != 0;
   };
   EXPECT_TRUE(differs(first->LeadingBytes, other->LeadingBytes, sizeof first->LeadingBytes));
-  EXPECT_TRUE(differs(first->Sites[0].Unknown1, other->Sites[0].Unknown1, sizeof(SiteRecord::Unknown1)));
-  EXPECT_TRUE(differs(first->Sites[48].Unknown6, other->Sites[48].Unknown6, sizeof(SiteRecord::Unknown6)));
+  EXPECT_TRUE(
+      differs(first->Sites[0].Unknown1, other->Sites[0].Unknown1, sizeof(SiteRecord::Unknown1)));
+  EXPECT_TRUE(
+      differs(first->Sites[48].Unknown6, other->Sites[48].Unknown6, sizeof(SiteRecord::Unknown6)));
   EXPECT_TRUE(differs(&first->Sites[49], &other->Sites[49], sizeof(SiteRecord)));
 }
 
@@ -60,7 +62,8 @@ TEST(SampleGames, NamesAndValuesLieWhereTheGameKeepsThem) {
   for (int site = 0; site < UsedSites; ++site) {
     SCOPED_TRACE("site index " + std::to_string(site));
     const auto name = bytes.begin() + static_cast<std::ptrdiff_t>(NameOffset(site));
-    const auto letters = std::find_if(name, name + 10, [](unsigned char c) { return c < 'A' || c > 'Z'; });
+    const auto letters =
+        std::find_if(name, name + 10, [](unsigned char c) { return c < 'A' || c > 'Z'; });
     const bool named = site < 30 || site == 32;  // 32: named again after an empty gap
     if (named) {
       EXPECT_GE(letters - name, 3);
@@ -106,14 +109,16 @@ TEST(SampleGames, LengthCutsTheRecordOrAddsAPatternedTail) {
   auto game = std::make_unique<SavedGame>();
   samples::fillSampleGame(*game, 5, 10);
   const Bytes record = RecordBytes(*game);
-  for (std::size_t length : {SavedGameSize, std::size_t{50000}, SavedGameSize - 1, std::size_t{0}}) {
+  for (std::size_t length :
+       {SavedGameSize, std::size_t{50000}, SavedGameSize - 1, std::size_t{0}}) {
     SCOPED_TRACE("length " + std::to_string(length));
     const std::string path = "L" + std::to_string(length) + ".SAV";
     ASSERT_FALSE(samples::writeSampleGame(path, *game, length));
     const Bytes bytes = ReadBytes(path);
     ASSERT_EQ(bytes.size(), length);
     const std::size_t kept = std::min(length, SavedGameSize);
-    EXPECT_TRUE(std::equal(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(kept), record.begin()));
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(kept),
+                           record.begin()));
     if (length > SavedGameSize) {
       const std::set<unsigned char> tail(bytes.begin() + SavedGameSize, bytes.end());
       EXPECT_GT(tail.size(), 200u);

@@ -1,5 +1,4 @@
 #include "shell/helpers.h"
-
 #include "test_support.h"
 
 namespace {
@@ -12,10 +11,9 @@ TEST_F(Helpers, GetKeyGivesOneCodePerKeyPress) {
     KeyCode code;
   };
   const Case cases[] = {
-      {pckeys::Up, 200},     {pckeys::Down, 208},      {pckeys::F2, 188},
-      {pckeys::F9, 195},     {pckeys::F10, 196},       {pckeys::Esc, 27},
-      {pckeys::Space, 32},   {pckeys::Char('a'), 97},  {KeyPress{0, 132}, 4},
-      {KeyPress{200, 0}, 200},
+      {pckeys::Up, 200},     {pckeys::Down, 208},     {pckeys::F2, 188},   {pckeys::F9, 195},
+      {pckeys::F10, 196},    {pckeys::Esc, 27},       {pckeys::Space, 32}, {pckeys::Char('a'), 97},
+      {KeyPress{0, 132}, 4}, {KeyPress{200, 0}, 200},
   };
   for (const auto& c : cases) backend.push(c.key);
   for (const auto& c : cases) {
@@ -68,8 +66,8 @@ TEST_F(Helpers, WriteCentredPlacesOddAndEvenTexts) {
   struct Case {
     int length, first;
   };
-  for (const Case c : {Case{9, 37}, Case{62, 10}, Case{47, 18}, Case{46, 18}, Case{30, 26},
-                       Case{15, 34}}) {
+  for (const Case c :
+       {Case{9, 37}, Case{62, 10}, Case{47, 18}, Case{46, 18}, Case{30, 26}, Case{15, 34}}) {
     ClearScreen();
     WriteCentred(std::string(static_cast<std::size_t>(c.length), '#'), 5, 0x1B);
     EXPECT_EQ(rowText(5).find('#'), static_cast<std::size_t>(c.first - 1)) << c.length;
@@ -103,9 +101,9 @@ TEST_F(Helpers, DrawFrameCentresAndCutsItsHeader) {
 
 TEST_F(Helpers, AlertToneIsHighLowHighForATenthOfASecondEach) {
   AlertTone();
-  EXPECT_EQ(backend.sounds, (std::vector<std::string>{"tone 750", "pause 100", "tone 200",
-                                                      "pause 100", "tone 750", "pause 100",
-                                                      "off"}));
+  EXPECT_EQ(backend.sounds,
+            (std::vector<std::string>{"tone 750", "pause 100", "tone 200", "pause 100", "tone 750",
+                                      "pause 100", "off"}));
   backend.sounds.clear();
   ToneOn(18);
   Pause(0);

@@ -19,8 +19,12 @@ using Screen = std::vector<Cell>;
 
 // File offsets of the game's site table, written out here independently of
 // the record's declaration.
-constexpr std::size_t SiteOffset(int site) { return 8478 + 706 * static_cast<std::size_t>(site - 1); }
-constexpr std::size_t ValueOffset(int site, int item) { return SiteOffset(site) + 634 + 4 * (item - 1); }
+constexpr std::size_t SiteOffset(int site) {
+  return 8478 + 706 * static_cast<std::size_t>(site - 1);
+}
+constexpr std::size_t ValueOffset(int site, int item) {
+  return SiteOffset(site) + 634 + 4 * (item - 1);
+}
 
 // A saved game whose every byte is known: a pattern, then names and values.
 Bytes MakeGame(std::size_t size = 43778) {
@@ -132,7 +136,8 @@ TEST_F(SitesFlow, RoadOfOneEdit) {
 
   const Bytes after = OnDisk();
   EXPECT_EQ(after.size(), original.size());
-  EXPECT_EQ(Differences(original, after), (std::vector<std::size_t>{ValueOffset(7, 4), ValueOffset(7, 4) + 1}));
+  EXPECT_EQ(Differences(original, after),
+            (std::vector<std::size_t>{ValueOffset(7, 4), ValueOffset(7, 4) + 1}));
   EXPECT_EQ(after[SiteOffset(7) + 646], 7);
   EXPECT_EQ(after[SiteOffset(7) + 647], 0);
 }
@@ -215,8 +220,8 @@ TEST_F(SitesFlow, LongValuesInTheViewAndTheField) {
   Save(game);
   OpenSite(4);
   // Enter at once stores the first four digits; Esc keeps all five.
-  backend.push({pckeys::F2, pckeys::Space, pckeys::Enter, pckeys::Down, pckeys::Space,
-                pckeys::Esc, pckeys::Esc, pckeys::F10, pckeys::Esc});
+  backend.push({pckeys::F2, pckeys::Space, pckeys::Enter, pckeys::Down, pckeys::Space, pckeys::Esc,
+                pckeys::Esc, pckeys::F10, pckeys::Esc});
   Run();
   const auto& w = backend.waits;
   EXPECT_EQ(rowText(w[3], 4, 42, 47), "12345 ");
@@ -269,13 +274,15 @@ TEST_F(SitesFlow, RosterShowsEveryNameByteAsItStands) {
   struct Case {
     int site, row, column;
   };
-  for (const Case c : {Case{20, 22, 10}, Case{21, 3, 30}, Case{40, 22, 30}, Case{41, 3, 50},
-                       Case{49, 11, 50}}) {
+  for (const Case c :
+       {Case{20, 22, 10}, Case{21, 3, 30}, Case{40, 22, 30}, Case{41, 3, 50}, Case{49, 11, 50}}) {
     const std::string number = (c.site < 10 ? " " : "") + std::to_string(c.site) + "  Colony";
     EXPECT_EQ(rowText(c.row, c.column, c.column + 9), number) << "site " << c.site;
   }
   EXPECT_EQ(rowText(11, 10, 23), std::string(" 9  \0\0\0\0\0\0\0\0\0\0", 14));
-  EXPECT_EQ(rowText(12, 10, 23), std::string("10  A\x01" "B\0\0\0\0\0\0\0", 14));
+  EXPECT_EQ(rowText(12, 10, 23), std::string("10  A\x01"
+                                             "B\0\0\0\0\0\0\0",
+                                             14));
   EXPECT_EQ(rowColours(12, 10, 23), Repeat(0x1F, 14));
   EXPECT_EQ(rowText(12, 50, 63), std::string(14, ' ')) << "no fiftieth site";
 }

@@ -65,7 +65,8 @@ class ModelTerminal {
     if (row < 1 || row > rows_ || column < 1 || column > columns_) {
       ADD_FAILURE() << "wrote off the terminal at " << row << "," << column;
     } else {
-      cells_[static_cast<std::size_t>((row - 1) * columns_ + column - 1)] = Cell{codepoint, fg_, bg_, bold_};
+      cells_[static_cast<std::size_t>((row - 1) * columns_ + column - 1)] =
+          Cell{codepoint, fg_, bg_, bold_};
       written.insert({row, column});
     }
     // Auto-wrap is off: the cursor stays on the last column.
@@ -163,7 +164,9 @@ struct PcScreen {
       cells[i] = Cell{static_cast<Byte>(i % 256), static_cast<Byte>(0x10 + i % 7)};
   }
   Frame frame() const { return Frame{80, 25, &cells, cursor, border}; }
-  Cell& at(int row, int column) { return cells[static_cast<std::size_t>((row - 1) * 80 + column - 1)]; }
+  Cell& at(int row, int column) {
+    return cells[static_cast<std::size_t>((row - 1) * 80 + column - 1)];
+  }
   std::vector<Cell> cells;
   CursorState cursor{1, 1, CursorShape::Hidden};
   Byte border = 1;
@@ -171,7 +174,8 @@ struct PcScreen {
 
 // The model shows the PC screen's characters with the frame's top left
 // corner at (top, left) on the terminal.
-void ExpectShows(const ModelTerminal& terminal, const PcScreen& screen, int top, int left, int rows, int columns) {
+void ExpectShows(const ModelTerminal& terminal, const PcScreen& screen, int top, int left, int rows,
+                 int columns) {
   for (int row = 1; row <= rows; ++row)
     for (int column = 1; column <= columns; ++column) {
       const Cell cell = screen.cells[static_cast<std::size_t>((row - 1) * 80 + column - 1)];
@@ -267,12 +271,14 @@ TEST(TerminalOutput, ColoursPerTerminalKind) {
       {0x07, 37, false, 40}, {0x61, 34, false, 43}, {0x8E, 93, false, 40},  // bit 7 shows nothing
   };
   const std::vector<Case> linuxConsole = {
-      {0x1F, 37, true, 44}, {0x17, 37, false, 44}, {0x1E, 33, true, 44}, {0x4E, 33, true, 41},
-      {0x70, 30, false, 47}, {0x0C, 31, true, 40}, {0x04, 31, false, 40},
+      {0x1F, 37, true, 44},  {0x17, 37, false, 44}, {0x1E, 33, true, 44},  {0x4E, 33, true, 41},
+      {0x70, 30, false, 47}, {0x0C, 31, true, 40},  {0x04, 31, false, 40},
   };
-  for (const auto& [kind, table] : {std::pair{TerminalKind::Xterm, xterm}, std::pair{TerminalKind::LinuxConsole, linuxConsole}}) {
+  for (const auto& [kind, table] : {std::pair{TerminalKind::Xterm, xterm},
+                                    std::pair{TerminalKind::LinuxConsole, linuxConsole}}) {
     PcScreen screen;
-    for (std::size_t i = 0; i < table.size(); ++i) screen.at(1, static_cast<int>(i) + 1) = Cell{'x', table[i].attr};
+    for (std::size_t i = 0; i < table.size(); ++i)
+      screen.at(1, static_cast<int>(i) + 1) = Cell{'x', table[i].attr};
     ScreenWriter writer(kind);
     writer.resize(80, 25);
     ModelTerminal terminal(80, 25);

@@ -1,9 +1,8 @@
 // The terminal session on a pseudo-terminal, in a forked child that makes it
 // its controlling terminal: raw mode and the screen set-up, and the terminal
 // put back after every way the program can end.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -31,9 +30,9 @@ const std::string Restore = "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?1049l";
 
 struct ChildRun {
   int status = 0;
-  std::string output;   // what the child wrote on the terminal
-  std::string report;   // the child's failed checks
-  termios after{};      // the terminal's modes once the child has gone
+  std::string output;  // what the child wrote on the terminal
+  std::string report;  // the child's failed checks
+  termios after{};     // the terminal's modes once the child has gone
 };
 
 // The child's checks go back to the parent through a pipe.
@@ -164,7 +163,8 @@ TEST(TerminalSession, CrashSignalsRestoreTheTerminalAndStillKill) {
     });
     SCOPED_TRACE(strsignal(signal));
     EXPECT_EQ(run.report, "");
-    EXPECT_NE(run.output.find(SetUpText + Restore), std::string::npos) << "restore string not written";
+    EXPECT_NE(run.output.find(SetUpText + Restore), std::string::npos)
+        << "restore string not written";
     EXPECT_TRUE(Cooked(run.after));
     // The sanitizer reports SEGV, BUS and FPE itself and exits.
     const bool sanitizerTakesIt = Sanitized && signal != SIGABRT && signal != SIGILL;
@@ -236,7 +236,9 @@ TEST(TerminalSession, KeysTypedAheadAndInterrupt) {
         std::string error;
         auto backend = platform::openTerminal(error);
         Check(backend != nullptr, "no backend: " + error);
-        auto key = [&backend] { return backend->readKey(2000).value_or(platform::KeyEvent{{99, 99}, false}); };
+        auto key = [&backend] {
+          return backend->readKey(2000).value_or(platform::KeyEvent{{99, 99}, false});
+        };
         Check(key().key == pckeys::Down, "Down");
         Check(key().key == pckeys::Char('a'), "a");
         Check(key().key == pckeys::Enter, "Enter");

@@ -42,11 +42,11 @@ class Pattern {
 // Site names are put together from these; the longest pairs make ten
 // letters, which leaves no room for padding.
 constexpr std::array<std::string_view, 24> NameStarts{
-    "KES", "VOL", "ASH", "DUN", "TIR", "OSK", "BREN", "MAR", "QUIL", "HAL", "ZEN", "COR",
-    "LUM", "PYR", "ORD", "VES", "NOV", "THAL", "EMB", "WYND", "GLIM", "RAV", "THORN", "BRACK"};
+    "KES", "VOL", "ASH", "DUN", "TIR", "OSK",  "BREN", "MAR",  "QUIL", "HAL", "ZEN",   "COR",
+    "LUM", "PYR", "ORD", "VES", "NOV", "THAL", "EMB",  "WYND", "GLIM", "RAV", "THORN", "BRACK"};
 constexpr std::array<std::string_view, 16> NameEnds{
-    "TRA", "MERE", "FALL", "HOLM", "REACH", "DEEP", "GATE", "HAVEN",
-    "WATCH", "SPIRE", "ROCK", "MOOR", "VALE", "CREST", "FORD", "IS"};
+    "TRA",   "MERE",  "FALL", "HOLM", "REACH", "DEEP",  "GATE", "HAVEN",
+    "WATCH", "SPIRE", "ROCK", "MOOR", "VALE",  "CREST", "FORD", "IS"};
 
 // The tail of a sample longer than one record; fixed, so that lengths are
 // all that differ between two long samples' tails.

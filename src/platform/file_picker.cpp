@@ -109,10 +109,10 @@ std::uint16_t PickFile(const Text& pattern, Byte searchAttributes, Byte leftColu
   const int callersColumns = PickColumns;
   PickColumns = columns;
   std::uint16_t picked = 1;
-  const bool shown = PickWindow(
-      [&names](std::uint16_t item) { return " " + names[item - 1u]; },
-      static_cast<std::uint16_t>(names.size()), leftColumn, topRow, static_cast<Byte>(right),
-      bottomRow, PickFramed, colours, " " + inDirectory(directory, namePattern) + " ", picked);
+  const bool shown = PickWindow([&names](std::uint16_t item) { return " " + names[item - 1u]; },
+                                static_cast<std::uint16_t>(names.size()), leftColumn, topRow,
+                                static_cast<Byte>(right), bottomRow, PickFramed, colours,
+                                " " + inDirectory(directory, namePattern) + " ", picked);
   PickColumns = callersColumns;
   if (!shown) return PickNoMemory;
   if (LastPickCommand == static_cast<Byte>(platform::PickCommand::Select))

@@ -51,7 +51,9 @@ class HeadlessBackend : public Backend {
   std::optional<KeyEvent> readKey(int timeoutMs) override;
   void toneOn(std::uint16_t hertz) override { sounds.push_back("tone " + std::to_string(hertz)); }
   void toneOff() override { sounds.push_back("off"); }
-  void sleep(int milliseconds) override { sounds.push_back("pause " + std::to_string(milliseconds)); }
+  void sleep(int milliseconds) override {
+    sounds.push_back("pause " + std::to_string(milliseconds));
+  }
   void bell() override { sounds.push_back("bell"); }
   bool windowMemoryAvailable() override { return !failWindows; }
 

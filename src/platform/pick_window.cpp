@@ -100,8 +100,8 @@ PickCommand nextCommand() {
 }  // namespace
 
 bool PickWindow(const PickItemText& itemText, std::uint16_t itemCount, Byte left, Byte top,
-                Byte right, Byte bottom, bool framed, const ColourSet& colours,
-                const Text& title, std::uint16_t& selectedItem) {
+                Byte right, Byte bottom, bool framed, const ColourSet& colours, const Text& title,
+                std::uint16_t& selectedItem) {
   const int edge = framed ? 1 : 0;
   const int insideLeft = left + edge;
   const int insideTop = top + edge;

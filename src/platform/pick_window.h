@@ -25,5 +25,5 @@ extern bool PickMoreHint;
 // selectedItem alone, when the window cannot be made: no memory for it, no
 // items, or a rectangle with no room inside for a row of PickColumns cells.
 bool PickWindow(const PickItemText& itemText, std::uint16_t itemCount, Byte left, Byte top,
-                Byte right, Byte bottom, bool framed, const ColourSet& colours,
-                const Text& title, std::uint16_t& selectedItem);
+                Byte right, Byte bottom, bool framed, const ColourSet& colours, const Text& title,
+                std::uint16_t& selectedItem);

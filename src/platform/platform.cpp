@@ -68,7 +68,9 @@ void flushKeys() {
   typedAhead.clear();
 }
 
-[[noreturn]] void halt(int code, std::string message) { throw ProgramExit{code, std::move(message)}; }
+[[noreturn]] void halt(int code, std::string message) {
+  throw ProgramExit{code, std::move(message)};
+}
 
 }  // namespace platform
 
@@ -119,7 +121,8 @@ void Pause(std::uint16_t milliseconds) {
   };
   Text number = std::to_string(errorNumber);
   while (number.size() < 3) number.insert(number.begin(), '0');
-  const Text message = "Runtime error " + number + " at " + hex4(segment) + ":" + hex4(offset) + ".";
+  const Text message =
+      "Runtime error " + number + " at " + hex4(segment) + ":" + hex4(offset) + ".";
   WriteLine(message);
   platform::presentScreen();
   platform::halt(errorNumber, message);

@@ -73,8 +73,8 @@ int readRecord(platform::RecordFile& file, void* record) {
   const off_t start = recordOffset(file);
   std::size_t done = 0;
   while (done < file.recordSize) {
-    const ssize_t got = ::pread(file.fd, bytes + done, file.recordSize - done,
-                                start + static_cast<off_t>(done));
+    const ssize_t got =
+        ::pread(file.fd, bytes + done, file.recordSize - done, start + static_cast<off_t>(done));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return dosErrorFromErrno(errno, IoStep::Read);
     if (got == 0) return platform::DosReadPastEnd;
@@ -95,8 +95,8 @@ int writeRecord(platform::RecordFile& file, const void* record) {
 
   std::size_t done = 0;
   while (done < file.recordSize) {
-    const ssize_t put = ::pwrite(file.fd, bytes + done, file.recordSize - done,
-                                 start + static_cast<off_t>(done));
+    const ssize_t put =
+        ::pwrite(file.fd, bytes + done, file.recordSize - done, start + static_cast<off_t>(done));
     if (put < 0 && errno == EINTR) continue;
     if (put < 0) return dosErrorFromErrno(errno, IoStep::Write);
     if (put == 0) return platform::DosShortWrite;

@@ -18,8 +18,8 @@ extern Byte CurrentColour;
 void WriteAt(const Text& text, int row, int column, Byte colour);
 // WriteAt with the first character at column (ScreenColumns div 2) + 1 - (n div 2).
 void WriteCentred(const Text& text, int row, Byte colour);
-void DrawFrame(int left, int top, int right, int bottom, Byte frameColour,
-               Byte headerColour, const Text& header);
+void DrawFrame(int left, int top, int right, int bottom, Byte frameColour, Byte headerColour,
+               const Text& header);
 void ClearScreen();
 void ClearToLineEnd();
 // A position off the screen is ignored.

@@ -12,9 +12,7 @@
 // byte order.
 struct Word16 {
   std::uint8_t bytes[2];
-  std::uint16_t get() const {
-    return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
-  }
+  std::uint16_t get() const { return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8)); }
   void set(std::uint16_t value) {
     bytes[0] = static_cast<std::uint8_t>(value & 0xFF);
     bytes[1] = static_cast<std::uint8_t>(value >> 8);

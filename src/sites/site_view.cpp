@@ -13,8 +13,8 @@ bool Changed = false;
 bool Saved = false;
 
 namespace {
-const Text ValueLabels[5] = {"          Ore: ", "       Energy: ", " Life Support: ",
-                             "       Humans: ", "       Robots: "};
+const Text ValueLabels[5] = {
+    "          Ore: ", "       Energy: ", " Life Support: ", "       Humans: ", "       Robots: "};
 const Text OtherLabels[6] = {"    Habitants: ", " Power Plants: ", "    Factories: ",
                              "Research Labs: ", "     Aircraft: ", "      Missles: "};
 }  // namespace
@@ -22,8 +22,7 @@ const Text OtherLabels[6] = {"    Habitants: ", " Power Plants: ", "    Factorie
 void ShowSite() {
   SiteRecord& site = GameData.Sites[SiteNo];
   ClearScreen();
-  WriteCentred("Site " + Text(reinterpret_cast<const char*>(site.Name), sizeof site.Name), 2,
-               0x1E);
+  WriteCentred("Site " + Text(reinterpret_cast<const char*>(site.Name), sizeof site.Name), 2, 0x1E);
   for (int item = 1; item <= 5; ++item)
     WriteAt(ValueLabels[item - 1] + IntToText(SiteValue(site, item).get()), ItemRow[item], 27,
             0x1F);

@@ -94,7 +94,8 @@ std::optional<KeyEvent> event(std::optional<KeyPress> key) {
 std::optional<KeyEvent> plainByte(unsigned char byte) {
   switch (byte) {
     case 0: return event(CtrlAt);
-    case 8: return event(pckeys::CtrlBackspace);  // Backspace sends 127; 8 is Ctrl-Backspace or Ctrl-H
+    case 8:
+      return event(pckeys::CtrlBackspace);  // Backspace sends 127; 8 is Ctrl-Backspace or Ctrl-H
     case 9: return event(pckeys::Tab);
     // 10 too: Enter typed before start-up went through the cooked mode's CR-to-NL.
     case 10:
@@ -216,7 +217,8 @@ Parsed controlSequence(std::string_view bytes, std::size_t start, bool ss3) {
   std::size_t i = start;
   while (i < bytes.size() && bytes[i] >= 0x30 && bytes[i] <= 0x3F) ++i;
   const std::size_t parametersEnd = i;
-  while (i < bytes.size() && bytes[i] >= 0x20 && bytes[i] <= 0x2F && !(bytes[i] == '$' && !ss3)) ++i;
+  while (i < bytes.size() && bytes[i] >= 0x20 && bytes[i] <= 0x2F && !(bytes[i] == '$' && !ss3))
+    ++i;
   if (i == bytes.size()) return i >= LongestKey ? Parsed{i, std::nullopt} : Unfinished;
   const char final = bytes[i];
   const bool isFinal = (final >= 0x40 && final <= 0x7E) || (final == '$' && !ss3);

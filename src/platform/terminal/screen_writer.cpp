@@ -125,10 +125,13 @@ std::string ScreenWriter::render(const Frame& frame) {
     for (int column = 0; column < columns_; ++column) {
       Shown wanted{' ', 7, border};
       const int frameRow = row - top, frameColumn = column - left;
-      if (frameRow >= 0 && frameRow < frame.rows && frameColumn >= 0 && frameColumn < frame.columns) {
-        const Cell cell = lastCells_[static_cast<std::size_t>(frameRow * frame.columns + frameColumn)];
+      if (frameRow >= 0 && frameRow < frame.rows && frameColumn >= 0 &&
+          frameColumn < frame.columns) {
+        const Cell cell =
+            lastCells_[static_cast<std::size_t>(frameRow * frame.columns + frameColumn)];
         // Bit 7 (blink) is not shown.
-        wanted = Shown{cell.ch, static_cast<Byte>(cell.attr & 0x0F), static_cast<Byte>((cell.attr >> 4) & 0x07)};
+        wanted = Shown{cell.ch, static_cast<Byte>(cell.attr & 0x0F),
+                       static_cast<Byte>((cell.attr >> 4) & 0x07)};
       }
       Shown& current = shown_[static_cast<std::size_t>(row * columns_ + column)];
       if (shownValid_ && current == wanted) continue;

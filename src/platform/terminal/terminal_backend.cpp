@@ -27,7 +27,7 @@ int millisecondsSince(Clock::time_point then) {
 TerminalKind kindFromEnvironment() {
   const char* term = std::getenv("TERM");
   return term && std::string_view(term).starts_with("linux") ? TerminalKind::LinuxConsole
-                                                              : TerminalKind::Xterm;
+                                                             : TerminalKind::Xterm;
 }
 
 class TerminalBackend final : public Backend {

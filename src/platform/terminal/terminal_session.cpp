@@ -88,7 +88,8 @@ void install(int signal, void (*handler)(int), bool keepIgnored) {
   // A signal ignored on start (nohup) stays ignored.
   if (keepIgnored && previous.sa_handler == SIG_IGN) return;
   sigaction(signal, &action, nullptr);
-  undoSteps.push_back([signal] { sigaction(signal, &previousActions[static_cast<std::size_t>(signal)], nullptr); });
+  undoSteps.push_back(
+      [signal] { sigaction(signal, &previousActions[static_cast<std::size_t>(signal)], nullptr); });
 }
 
 // A step that writes `set` now and `undo` when the session ends; the undo
@@ -190,8 +191,7 @@ int wakeFd() { return wakeRead; }
 
 void drainWake() {
   char buffer[64];
-  while (::read(wakeRead, buffer, sizeof buffer) > 0) {
-  }
+  while (::read(wakeRead, buffer, sizeof buffer) > 0) {}
 }
 
 bool takeResize() {
