@@ -16,10 +16,10 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "platform/headless_backend.h"
 #include "platform/runtime.h"
 #include "platform/screen.h"
-#include "platform/terminal/cp437.h"
 #include "sample_games.h"
 #include "savegame/game_selection.h"
 #include "shell/main_menu.h"
