@@ -34,6 +34,27 @@ int dosErrorFromErrno(int error, IoStep step) {
   }
 }
 
+const char* dosErrorText(int number) {
+  switch (number) {
+    case 2: return "no such file";
+    case 3: return "no such folder, or a part of the path is not a folder";
+    case 4: return "too many open files";
+    case 5: return "access denied (no permission, locked, or not a regular file)";
+    case 6: return "the file is not open";
+    case 8: return "not enough memory";
+    case DosReadPastEnd: return "the file is shorter than a saved game";
+    case DosShortWrite:
+      return "the record could not be written whole (disk full, file size limit, or the file "
+             "shrank since it was loaded)";
+    case 150: return "the disk is write-protected";
+    case 152: return "the drive is not ready";
+    case 160: return "write fault";
+    case 161: return "read fault";
+    case 162: return "general failure";
+    default: return "error";
+  }
+}
+
 int dosOpenError(int error, const std::string& path) {
   if (error != ENOENT) return dosErrorFromErrno(error, IoStep::Open);
   const auto slash = path.rfind('/');

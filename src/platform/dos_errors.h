@@ -16,6 +16,11 @@ int dosErrorFromErrno(int error, IoStep step);
 // the directory that should hold the file is missing too.
 int dosOpenError(int error, const std::string& path);
 
+// The fault in a few words, for the line that names the file on standard
+// error: "the file is shorter than a saved game" for 100. Every number the
+// program reports has its words; any other gives "error".
+const char* dosErrorText(int number);
+
 // Numbers of the program's own that have no errno behind them.
 constexpr int DosNotRegularFile = 5;  // a FIFO, device or directory: access denied
 constexpr int DosReadPastEnd = 100;   // a read gave fewer bytes than a record
