@@ -55,26 +55,34 @@ struct DirCloser {
   void operator()(DIR* dir) const { ::closedir(dir); }
 };
 
-// The first MaxNames regular files (links followed) that the directory gives
-// for the pattern, in the directory's order; 0 or an errno value.
-int listNames(const std::string& directory, const std::string& pattern, bool withHidden,
-              std::vector<std::string>& names) {
+}  // namespace
+
+namespace platform {
+
+int listMatchingFiles(const std::string& directory, const std::string& pattern, bool withHidden,
+                      std::size_t limit, std::vector<std::string>& names) {
+  names.clear();
   const std::unique_ptr<DIR, DirCloser> dir(::opendir(directory.c_str()));
   if (!dir) return errno;
-  while (names.size() < MaxNames) {
+  while (names.size() < limit) {
     errno = 0;
     const dirent* entry = ::readdir(dir.get());
-    if (entry == nullptr) return errno;
+    if (entry == nullptr) {
+      if (errno != 0) return errno;
+      break;
+    }
     const std::string name = entry->d_name;
     if ((name[0] == '.' && !withHidden) || !matches(pattern.c_str(), name.c_str())) continue;
     struct stat info {};
     if (::stat(inDirectory(directory, name).c_str(), &info) == 0 && S_ISREG(info.st_mode))
       names.push_back(name);
   }
+  // Byte order, so that GAME.SAV comes before GAME1.SAV.
+  std::sort(names.begin(), names.end());
   return 0;
 }
 
-}  // namespace
+}  // namespace platform
 
 std::uint16_t PickFile(const Text& pattern, Byte searchAttributes, Byte leftColumn, Byte topRow,
                        Byte bottomRow, Byte columnCount, const ColourSet& colours,
@@ -97,14 +105,13 @@ std::uint16_t PickFile(const Text& pattern, Byte searchAttributes, Byte leftColu
   int error = failure.value();
   std::vector<std::string> names;
   if (error == 0)
-    error = listNames(directory, namePattern, (searchAttributes & HiddenAttribute) != 0, names);
+    error = platform::listMatchingFiles(directory, namePattern,
+                                        (searchAttributes & HiddenAttribute) != 0, MaxNames, names);
   // A directory that is gone is an empty search, as DOS's "path not found" was.
   if (error == ENOENT || error == ENOTDIR) return PickNoFiles;
   if (error != 0)
     return static_cast<std::uint16_t>(platform::dosErrorFromErrno(error, platform::IoStep::Other));
   if (names.empty()) return PickNoFiles;
-  // Byte order, so that GAME.SAV comes before GAME1.SAV.
-  std::sort(names.begin(), names.end());
 
   const int callersColumns = PickColumns;
   PickColumns = columns;

@@ -2,7 +2,10 @@
 // pick window, one chosen with Enter.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "types.h"
 
@@ -32,3 +35,15 @@ enum : std::uint16_t {
 std::uint16_t PickFile(const Text& pattern, Byte searchAttributes, Byte leftColumn, Byte topRow,
                        Byte bottomRow, Byte columnCount, const ColourSet& colours,
                        Text& chosenPath);
+
+namespace platform {
+
+// The picker's search on its own, for every front end that lists saves: the
+// regular files (links followed) of the directory whose names match the
+// pattern (letters in either case), names beginning with "." only with
+// withHidden; the first `limit` the directory gives, sorted in byte order.
+// 0 or an errno value.
+int listMatchingFiles(const std::string& directory, const std::string& pattern, bool withHidden,
+                      std::size_t limit, std::vector<std::string>& names);
+
+}  // namespace platform
