@@ -72,7 +72,8 @@ void BM_KeyDecoder(benchmark::State& state) {
       }
     }
   }
-  if (decoded != keys * state.iterations()) state.SkipWithError("the decoder lost keys");
+  if (decoded != keys * static_cast<std::size_t>(state.iterations()))
+    state.SkipWithError("the decoder lost keys");
   state.SetItemsProcessed(static_cast<std::int64_t>(decoded));
   state.SetLabel(chunk == 0 ? "one key per feed" : std::to_string(chunk) + " bytes per feed");
 }

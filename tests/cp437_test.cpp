@@ -27,7 +27,7 @@ TEST(Cp437, EveryGlyphTypedBackGivesItsCode) {
 
 TEST(Cp437, NoControlByteReachesTheTerminal) {
   for (int code = 0; code < 256; ++code)
-    for (unsigned char ch : cp437::toUtf8(static_cast<Byte>(code)))
+    for (char ch : cp437::toUtf8(static_cast<Byte>(code)))
       EXPECT_TRUE(ch >= 0x20 && ch != 0x7F) << "code " << code << " writes byte " << int(ch);
 }
 

@@ -293,9 +293,9 @@ TEST_F(EntryField, SitePromptRefusalShowsTheMessageSwallowsAKeyAndOffersTheText)
 
 TEST_F(EntryField, MessageNeedsThirtyThreeCellsElseTheBell) {
   // 29 + 3 + 1 = 33 cells: the message, in the field colour, over both.
-  const Text wide(29, 'p');
+  const Text widePrompt(29, 'p');
   Type({"x", Enter, "y", "5", Enter});
-  EnterNumber(wide, 10, 1, 3, 0x1F, 0x70, 0, 999, escaped, value);
+  EnterNumber(widePrompt, 10, 1, 3, 0x1F, 0x70, 0, 999, escaped, value);
   const auto& message = backend.waits[2];
   EXPECT_EQ(rowText(message, 10, 1, 34), Padded(Message, 33) + " ");
   auto colours = Repeat(0x70, 34);

@@ -76,7 +76,8 @@ std::string Names(const std::vector<KeyEvent>& events) {
 // The bytes as a terminal sends them, readable in a failure message.
 std::string Shown(std::string_view bytes) {
   std::string out;
-  for (unsigned char ch : bytes) {
+  for (char byte : bytes) {
+    const auto ch = static_cast<unsigned char>(byte);
     if (ch == 0x1b) {
       out += "\\e";
     } else if (ch < 32 || ch >= 127) {

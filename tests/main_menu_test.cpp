@@ -27,8 +27,10 @@ void ExpectLines(const std::vector<Line>& lines, bool framed) {
     const int to = line.from + static_cast<int>(line.text.size()) - 1;
     EXPECT_EQ(rowText(line.row, line.from, to), line.text);
     EXPECT_EQ(rowColours(line.row, line.from, to), Repeat(line.colour, to - line.from + 1));
-    EXPECT_EQ(rowText(line.row, first, line.from - 1), std::string(line.from - first, ' '));
-    EXPECT_EQ(rowText(line.row, to + 1, last), std::string(last - to, ' '));
+    EXPECT_EQ(rowText(line.row, first, line.from - 1),
+              std::string(static_cast<std::size_t>(line.from - first), ' '));
+    EXPECT_EQ(rowText(line.row, to + 1, last),
+              std::string(static_cast<std::size_t>(last - to), ' '));
   }
 }
 

@@ -131,7 +131,7 @@ TEST_F(PickWindowTest, EnterAndEscBothHandBackTheHighlightedItem) {
   EXPECT_EQ(LastPickCommand, 8);
 
   // An item outside the list starts the highlight on item 1.
-  for (std::uint16_t start : {0, 4, 65535}) {
+  for (std::uint16_t start : {std::uint16_t{0}, std::uint16_t{4}, std::uint16_t{65535}}) {
     SetUp();
     backend.push(pckeys::Enter);
     EXPECT_TRUE(PickWindow(MenuItemText, 3, 26, 7, 56, 20, true, MenuColors, "", start));

@@ -23,7 +23,7 @@ constexpr std::size_t SiteOffset(int site) {
   return 8478 + 706 * static_cast<std::size_t>(site - 1);
 }
 constexpr std::size_t ValueOffset(int site, int item) {
-  return SiteOffset(site) + 634 + 4 * (item - 1);
+  return SiteOffset(site) + 634 + 4 * static_cast<std::size_t>(item - 1);
 }
 
 // A saved game whose every byte is known: a pattern, then names and values.
@@ -263,11 +263,11 @@ TEST_F(SitesFlow, KeysOnTheViewingScreen) {
 
 TEST_F(SitesFlow, RosterShowsEveryNameByteAsItStands) {
   Bytes game = MakeGame();
-  for (int i = 0; i < 10; ++i) game[SiteOffset(9) + i] = game[SiteOffset(10) + i] = 0;
+  for (std::size_t i = 0; i < 10; ++i) game[SiteOffset(9) + i] = game[SiteOffset(10) + i] = 0;
   game[SiteOffset(10) + 0] = 'A';
   game[SiteOffset(10) + 1] = 1;
   game[SiteOffset(10) + 2] = 'B';
-  for (int i = 0; i < 10; ++i) game[SiteOffset(50) + i] = 'Z';
+  for (std::size_t i = 0; i < 10; ++i) game[SiteOffset(50) + i] = 'Z';
   Save(game);
   backend.push(pckeys::Enter);
   EXPECT_THROW(Run(), platform::ScriptEnded);

@@ -46,8 +46,8 @@ class ModelTerminal {
     }
   }
 
-  const Cell& at(int row, int column) const {
-    return cells_[static_cast<std::size_t>((row - 1) * columns_ + column - 1)];
+  const Cell& at(int atRow, int atColumn) const {
+    return cells_[static_cast<std::size_t>((atRow - 1) * columns_ + atColumn - 1)];
   }
 
   std::set<std::pair<int, int>> written;

@@ -3,7 +3,7 @@
 namespace platform {
 
 void HeadlessBackend::pushText(const std::string& text) {
-  for (unsigned char ch : text) push(KeyPress{ch, 0});
+  for (char ch : text) push(KeyPress{static_cast<Byte>(ch), 0});
 }
 
 std::optional<KeyEvent> HeadlessBackend::readKey(int timeoutMs) {

@@ -70,7 +70,7 @@ void restoreArea(const SavedArea& area) {
 using platform::putCell;
 
 void WriteAt(const Text& text, int row, int column, Byte colour) {
-  for (unsigned char ch : text) putCell(row, column++, Cell{ch, colour});
+  for (char ch : text) putCell(row, column++, Cell{static_cast<Byte>(ch), colour});
 }
 
 void WriteCentred(const Text& text, int row, Byte colour) {
@@ -130,8 +130,8 @@ void WriteLine(const Text& text) {
       platform::scrollUp();
     }
   };
-  for (unsigned char ch : text) {
-    putCell(c.row, c.column, Cell{ch, CurrentColour});
+  for (char ch : text) {
+    putCell(c.row, c.column, Cell{static_cast<Byte>(ch), CurrentColour});
     if (++c.column > ScreenColumns) newLine();
   }
   newLine();
