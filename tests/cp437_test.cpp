@@ -27,8 +27,10 @@ TEST(Cp437, EveryGlyphTypedBackGivesItsCode) {
 
 TEST(Cp437, NoControlByteReachesTheTerminal) {
   for (int code = 0; code < 256; ++code)
-    for (char ch : cp437::toUtf8(static_cast<Byte>(code)))
+    for (char byte : cp437::toUtf8(static_cast<Byte>(code))) {
+      const auto ch = static_cast<unsigned char>(byte);
       EXPECT_TRUE(ch >= 0x20 && ch != 0x7F) << "code " << code << " writes byte " << int(ch);
+    }
 }
 
 TEST(Cp437, Glyphs) {
