@@ -28,6 +28,8 @@ class Backend {
   virtual void sleep(int milliseconds) = 0;
   // The short bell of a refused entry.
   virtual void bell() = 0;
+  // See setDecisionKeys (keyboard.h).
+  virtual void setDecisionKeys(bool) {}
   // Whether a pick window may be made (false: too little memory for it).
   virtual bool windowMemoryAvailable() { return true; }
 };

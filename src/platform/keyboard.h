@@ -24,4 +24,9 @@ KeyEvent readComponentKey();
 // Drops every key that is waiting.
 void flushKeys();
 
+// On at a prompt whose key decides whether a record is written: there a lone
+// Esc counts only when nothing follows it for a long while, so that an F9
+// split by a slow link is never read as Esc.
+void setDecisionKeys(bool on);
+
 }  // namespace platform

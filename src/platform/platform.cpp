@@ -68,6 +68,8 @@ void flushKeys() {
   typedAhead.clear();
 }
 
+void setDecisionKeys(bool on) { backend->setDecisionKeys(on); }
+
 [[noreturn]] void halt(int code, std::string message) {
   throw ProgramExit{code, std::move(message)};
 }
