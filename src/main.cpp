@@ -18,16 +18,18 @@ int main() {
   ListGamesAction = ChooseGameFile;
   EditGameAction = EditSavedGame;
   int code = 0;
-  std::string message;
+  std::string message, detail;
   try {
     platform::start(*terminal);
     code = RunProgram();
   } catch (const platform::ProgramExit& exit) {
     code = exit.code;
     message = exit.message;
+    detail = exit.detail;
   }
   platform::closeTerminal();
   // Repeated once the terminal is back, so that it stays readable in the shell.
   if (!message.empty()) std::fprintf(stderr, "%s\n", message.c_str());
+  if (!detail.empty()) std::fprintf(stderr, "%s\n", detail.c_str());
   return code;
 }

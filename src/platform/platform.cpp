@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "backend.h"
+#include "dos_errors.h"
 #include "file_picker.h"
 #include "pick_window.h"
 #include "runtime.h"
@@ -70,8 +71,13 @@ void flushKeys() {
 
 void setDecisionKeys(bool on) { backend->setDecisionKeys(on); }
 
-[[noreturn]] void halt(int code, std::string message) {
-  throw ProgramExit{code, std::move(message)};
+[[noreturn]] void halt(int code, std::string message, std::string detail) {
+  throw ProgramExit{code, std::move(message), std::move(detail)};
+}
+
+std::string fileFaultLine(const std::string& path, int errorNumber) {
+  return "qvu: " + path + ": " + dosErrorText(errorNumber) + " (error " +
+         std::to_string(errorNumber) + ")";
 }
 
 }  // namespace platform
@@ -114,7 +120,8 @@ void Pause(std::uint16_t milliseconds) {
   platform::currentBackend().sleep(milliseconds);
 }
 
-[[noreturn]] void runError(int errorNumber, std::uint16_t segment, std::uint16_t offset) {
+[[noreturn]] void runError(int errorNumber, std::uint16_t segment, std::uint16_t offset,
+                           const std::string& path) {
   static constexpr char hex[] = "0123456789ABCDEF";
   auto hex4 = [](std::uint16_t v) {
     Text out(4, '0');
@@ -127,9 +134,10 @@ void Pause(std::uint16_t milliseconds) {
       "Runtime error " + number + " at " + hex4(segment) + ":" + hex4(offset) + ".";
   WriteLine(message);
   platform::presentScreen();
-  platform::halt(errorNumber, message);
+  platform::halt(errorNumber, message,
+                 path.empty() ? std::string() : platform::fileFaultLine(path, errorNumber));
 }
 
-void checkIo(int result, std::uint16_t segment, std::uint16_t offset) {
-  if (result != 0) runError(result, segment, offset);
+void checkIo(int result, std::uint16_t segment, std::uint16_t offset, const std::string& path) {
+  if (result != 0) runError(result, segment, offset, path);
 }

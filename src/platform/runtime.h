@@ -11,21 +11,30 @@ namespace platform {
 
 // Thrown to end the program; main() catches it, puts the terminal back and
 // exits with the code. `message` is what was written on the screen on the
-// way out, to be repeated on standard error once the terminal is restored.
+// way out, to be repeated on standard error once the terminal is restored;
+// `detail` a line for standard error alone.
 struct ProgramExit {
   int code = 0;
   std::string message;
+  std::string detail;
 };
 
-[[noreturn]] void halt(int code, std::string message = {});
+[[noreturn]] void halt(int code, std::string message = {}, std::string detail = {});
+
+// "qvu: PATH: the fault in words (error N)", the line that names a file and
+// its fault on standard error.
+std::string fileFaultLine(const std::string& path, int errorNumber);
 
 }  // namespace platform
 
 // The run-time error report: "Runtime error NNN at SSSS:OOOO." and a line
 // break at the cursor, then the end of the program with the error number as
-// its exit code. The place names the failing step in the program.
-[[noreturn]] void runError(int errorNumber, std::uint16_t segment, std::uint16_t offset);
+// its exit code. The place names the failing step in the program. With the
+// file's path, standard error gets one more line that names the file and
+// the fault in words.
+[[noreturn]] void runError(int errorNumber, std::uint16_t segment, std::uint16_t offset,
+                           const std::string& path = {});
 
 // Checks the result of one file step at once: 0 goes on, anything else is
 // reported by runError at the given place.
-void checkIo(int result, std::uint16_t segment, std::uint16_t offset);
+void checkIo(int result, std::uint16_t segment, std::uint16_t offset, const std::string& path = {});

@@ -51,7 +51,7 @@ void LoadGame() {
   // The whole path is kept: cutting it to 79 characters, as DOS did, would
   // open another file or none on Linux.
   assignFile(GameFile, GameFileName, SavedGameSize);
-  checkIo(resetFile(GameFile), LoadSegment, 0x0101);
-  checkIo(readRecord(GameFile, &GameData), LoadSegment, 0x0102);
-  checkIo(closeFile(GameFile), LoadSegment, 0x0103);
+  checkIo(resetFile(GameFile), LoadSegment, 0x0101, GameFile.path);
+  checkIo(readRecord(GameFile, &GameData), LoadSegment, 0x0102, GameFile.path);
+  checkIo(closeFile(GameFile), LoadSegment, 0x0103, GameFile.path);
 }

@@ -21,15 +21,15 @@ Word16& SiteValue(SiteRecord& site, int item) {
 }
 
 void ReadGameRecord() {
-  checkIo(resetFile(GameFile), RecordSegment, 0x0101);
-  checkIo(seekRecord(GameFile, 0), RecordSegment, 0x0102);
-  checkIo(readRecord(GameFile, &GameData), RecordSegment, 0x0103);
-  checkIo(closeFile(GameFile), RecordSegment, 0x0104);
+  checkIo(resetFile(GameFile), RecordSegment, 0x0101, GameFile.path);
+  checkIo(seekRecord(GameFile, 0), RecordSegment, 0x0102, GameFile.path);
+  checkIo(readRecord(GameFile, &GameData), RecordSegment, 0x0103, GameFile.path);
+  checkIo(closeFile(GameFile), RecordSegment, 0x0104, GameFile.path);
 }
 
 void WriteGameRecord() {
-  checkIo(resetFile(GameFile), RecordSegment, 0x0201);
-  checkIo(seekRecord(GameFile, 0), RecordSegment, 0x0202);
-  checkIo(writeRecord(GameFile, &GameData), RecordSegment, 0x0203);
-  checkIo(closeFile(GameFile), RecordSegment, 0x0204);
+  checkIo(resetFile(GameFile), RecordSegment, 0x0201, GameFile.path);
+  checkIo(seekRecord(GameFile, 0), RecordSegment, 0x0202, GameFile.path);
+  checkIo(writeRecord(GameFile, &GameData), RecordSegment, 0x0203, GameFile.path);
+  checkIo(closeFile(GameFile), RecordSegment, 0x0204, GameFile.path);
 }
