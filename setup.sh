@@ -1,27 +1,123 @@
 #!/usr/bin/env bash
-# Installs what qvu needs to build and test on Debian, only when missing,
-# then configures and builds into the folder given (default: build).
-# Usage: ./setup.sh [BUILD_DIR [extra cmake options...]]
-# QVU_TARGETS names the targets to build (default: all).
+# Installs what a build of qvu needs on Debian (only what is missing, with
+# apt-get, through sudo when you are not root), then configures and builds.
+# Usage:
+#   ./setup.sh [BUILD_DIR [cmake options...]]            the program, its tests
+#                                                        and benchmarks (build)
+#   ./setup.sh --program [BUILD_DIR [cmake options...]]  the program alone (build)
+#   ./setup.sh --deb [BUILD_DIR]                         the Debian package, built
+#                                                        with Debian's hardening
+#                                                        flags (build-deb)
+# QVU_TARGETS names the targets to build (default: all). With QVU_NO_INSTALL
+# set nothing is installed: missing packages are named, and setup stops.
 set -euo pipefail
 cd "$(dirname "$0")"
 
-packages=(g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev tmux strace util-linux dpkg-dev)
+# What each kind of build needs, in one place for run.sh, test.sh and the
+# package test.
+program_packages=(g++ cmake make libcli11-dev nlohmann-json3-dev)
+deb_packages=(dpkg-dev file)
+test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev tmux strace util-linux
+  dpkg-dev file lintian)
+
+mode=tests
+case ${1:-} in
+  --program | --deb) mode=${1#--}; shift ;;
+esac
+case $mode in
+  tests)
+    packages=("${program_packages[@]}" "${test_packages[@]}")
+    build=${1:-build}
+    options=(-DBUILD_TESTING=ON -DQVU_BENCHMARKS=ON) ;;
+  program)
+    packages=("${program_packages[@]}")
+    build=${1:-build}
+    options=(-DBUILD_TESTING=OFF -DQVU_BENCHMARKS=OFF) ;;
+  deb)
+    packages=("${program_packages[@]}" "${deb_packages[@]}")
+    build=${1:-build-deb} ;;
+esac
+shift || true
+
 missing=()
 for package in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
   [[ $status == "install ok installed" ]] || missing+=("$package")
 done
 if ((${#missing[@]})); then
-  echo "setup: installing ${missing[*]}" >&2
+  echo "installing: ${missing[*]} (apt-get)" >&2
   sudo=()
-  ((EUID == 0)) || sudo=(sudo)
+  why=
+  if [[ ${QVU_NO_INSTALL:-} ]]; then
+    why="QVU_NO_INSTALL is set"
+  elif ((EUID != 0)); then
+    if ! command -v sudo >/dev/null; then
+      why="installing needs root, and there is no sudo"
+    elif sudo -v; then
+      sudo=(sudo)
+    else
+      why="installing needs root, and sudo refused"
+    fi
+  fi
+  if [[ $why ]]; then
+    cat >&2 <<EOF
+setup: $why. Ask an administrator to run this line as root, then start again:
+
+    apt-get install --no-install-recommends ${missing[*]}
+
+EOF
+    exit 1
+  fi
   "${sudo[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}" >/dev/null
 fi
 
-build=${1:-build}
-shift || true
-cmake -S . -B "$build" "$@" >/dev/null
+if [[ $mode == deb ]]; then
+  eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
+  # Given on the command line, not through the environment, so that a cache
+  # from an earlier run cannot keep other flags; CMake reads no CPPFLAGS,
+  # where _FORTIFY_SOURCE is.
+  options=(-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DQVU_BENCHMARKS=OFF
+    "-DCMAKE_CXX_FLAGS=$CPPFLAGS $CXXFLAGS" "-DCMAKE_EXE_LINKER_FLAGS=$LDFLAGS")
+  QVU_TARGETS=${QVU_TARGETS:-qvu}
+fi
+
+# The whole output goes to a log; on a terminal the build's progress is
+# shown in place, and a failure shows the end of the log.
+mkdir -p "$build"
+log=$build/setup.log
+: >"$log"
+failed() {
+  echo >&2
+  tail -n 40 "$log" >&2
+  echo "setup: $1 failed; the whole output is in $log" >&2
+  exit 1
+}
+progress() {
+  local line shown=
+  while IFS= read -r line; do
+    printf '%s\n' "$line" >>"$log"
+    if [[ -t 2 && $line =~ ^\[\ *([0-9]+)%\] ]]; then
+      printf '\r  %3d%%' "${BASH_REMATCH[1]}" >&2
+      shown=1
+    fi
+  done
+  [[ -z $shown ]] || printf '\r      \r' >&2
+}
+
 read -ra targets <<<"${QVU_TARGETS:-all}"
-cmake --build "$build" -j"$(nproc)" --target "${targets[@]}" >/dev/null
+echo "building qvu in $build (${targets[*]}) ..." >&2
+started=$SECONDS
+cmake -S . -B "$build" "${options[@]}" "$@" >>"$log" 2>&1 || failed "configuring"
+cmake --build "$build" -j"$(nproc)" --target "${targets[@]}" 2>&1 | progress ||
+  failed "building"
+
+if [[ $mode == deb ]]; then
+  rm -f "$build"/qvu_*.deb
+  (cd "$build" && cpack -G DEB) >>"$log" 2>&1 || failed "packaging"
+  debs=("$build"/qvu_*.deb)
+  echo "built in $((SECONDS - started)) s: ${debs[*]}" >&2
+else
+  echo "built in $((SECONDS - started)) s: $build/qvu" >&2
+fi

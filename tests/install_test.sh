@@ -9,11 +9,15 @@ trap 'rm -rf "$prefix"' EXIT
 "$cmake" --install "$build" --prefix "$prefix" >/dev/null
 
 fail() { echo "install_test: $*" >&2; exit 1; }
-[[ -f $prefix/bin/qvu && -x $prefix/bin/qvu ]] || fail "bin/qvu missing or not executable"
-page=$prefix/share/man/man1/qvu.1
-[[ -f $page ]] || fail "share/man/man1/qvu.1 missing"
-grep -q '^\.TH QVU 1' "$page" || fail "qvu.1 has no .TH QVU 1 line"
-# Nothing but the program and its page is installed.
-installed=$(cd "$prefix" && find . -type f | sort | tr '\n' ' ')
-[[ $installed == "./bin/qvu ./share/man/man1/qvu.1 " ]] || fail "unexpected files: $installed"
+# The program, its manual page, the licence and the changelog; nothing else.
+installed=$(cd "$prefix" && find . -type f -o -type l | sort | tr '\n' ' ')
+expected="./bin/qvu ./share/doc/qvu/changelog.gz ./share/doc/qvu/copyright ./share/man/man1/qvu.1.gz "
+[[ $installed == "$expected" ]] || fail "installed: $installed"
+[[ -x $prefix/bin/qvu ]] || fail "bin/qvu is not executable"
+gzip -dc "$prefix/share/man/man1/qvu.1.gz" | grep -q '^\.TH QVU 1 ' || fail "qvu.1.gz has no .TH QVU 1 line"
+gzip -dc "$prefix/share/doc/qvu/changelog.gz" | head -n 1 | grep -q '^qvu (' || fail "changelog.gz is not qvu's changelog"
+grep -q '^License: Expat' "$prefix/share/doc/qvu/copyright" || fail "the copyright file names no licence"
+# --strip, as the README gives it for a system-wide install, must work too.
+"$cmake" --install "$build" --prefix "$prefix/stripped" --strip >/dev/null
+[[ -x $prefix/stripped/bin/qvu ]] || fail "--strip installed no program"
 echo "install_test: ok"
