@@ -45,23 +45,25 @@ for package in "${packages[@]}"; do
   [[ $status == "install ok installed" ]] || missing+=("$package")
 done
 if ((${#missing[@]})); then
-  echo "installing: ${missing[*]} (apt-get)" >&2
   sudo=()
   why=
   if [[ ${QVU_NO_INSTALL:-} ]]; then
     why="QVU_NO_INSTALL is set"
   elif ((EUID != 0)); then
-    if ! command -v sudo >/dev/null; then
-      why="installing needs root, and there is no sudo"
-    elif sudo -v; then
+    if command -v sudo >/dev/null; then
+      echo "installing: ${missing[*]} (apt-get through sudo)" >&2
       sudo=(sudo)
+      sudo -v || why="sudo refused"
     else
-      why="installing needs root, and sudo refused"
+      why="installing needs root, and there is no sudo"
     fi
+  else
+    echo "installing: ${missing[*]} (apt-get)" >&2
   fi
   if [[ $why ]]; then
     cat >&2 <<EOF
-setup: $why. Ask an administrator to run this line as root, then start again:
+setup: missing ${missing[*]}; $why.
+Ask an administrator to run this line as root, then start again:
 
     apt-get install --no-install-recommends ${missing[*]}
 

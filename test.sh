@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Builds qvu and runs every test: once in a normal build with warnings as
-# errors, once under AddressSanitizer and UBSan.
+# errors, once under AddressSanitizer and UBSan. setup.sh switches the tests
+# on in each, whatever an earlier run (./run.sh) left in the cache.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 cd "$here"
 jobs=$(nproc)
 ./setup.sh build -DQVU_WERROR=ON
-(cd build && ctest --output-on-failure -j"$jobs")
+(cd build && ctest --output-on-failure --no-tests=error -j"$jobs")
 ./setup.sh build-asan -DQVU_WERROR=ON -DQVU_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
-(cd build-asan && ctest --output-on-failure -j"$jobs")
+(cd build-asan && ctest --output-on-failure --no-tests=error -j"$jobs")
