@@ -56,6 +56,8 @@ grep -qx 'License: Expat' "$copyright" && grep -q 'MIT licence' "$copyright" ||
   fail "the copyright file does not name the MIT licence"
 
 program=$root/usr/bin/qvu
+# Whatever the program keeps stays in scratch folders, out of the real home.
+export HOME=$root/home XDG_STATE_HOME=$root/state XDG_CACHE_HOME=$root/cache
 case $check in
   --version)
     answer=$("$program" --version </dev/null 2>&1) || fail "qvu --version failed: $answer"
