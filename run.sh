@@ -4,7 +4,7 @@
 # sample saves (never over your files). Exits with qvu's exit code.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-QVU_TARGETS="qvu qvu-samples" "$here/setup.sh" --program "$here/build"
+"$here/setup.sh" --program "$here/build"
 shopt -s nullglob nocaseglob
 saves=(./*.sav)
 notice=

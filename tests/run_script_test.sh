@@ -18,8 +18,10 @@ cat >"$checkout/setup.sh" <<EOF
 echo "setup QVU_TARGETS=\$QVU_TARGETS \$*" >>"$calls"
 exit \${QVU_TEST_SETUP_EXIT:-0}
 EOF
+# The samples are written by build/qvu-samples DIR or by build/qvu samples DIR.
 cat >"$checkout/build/qvu" <<EOF
 #!/bin/bash
+if [[ \$1 == samples ]]; then exec "$checkout/build/qvu-samples" "\$2"; fi
 echo "qvu in \$PWD" >&2
 echo "qvu" >>"$calls"
 exit \${QVU_TEST_EXIT:-0}
@@ -50,7 +52,7 @@ mkdir -p "$scratch/empty" "$scratch/saves"
 # takes the screen and again after it gives it back; qvu's exit code kept.
 run_in "$scratch/empty" QVU_TEST_EXIT=3
 ((status == 3)) || fail "no saves: exit $status, not qvu's 3: $out"
-expected="setup QVU_TARGETS=qvu qvu-samples --program $checkout/build
+expected="setup QVU_TARGETS= --program $checkout/build
 samples $samples
 qvu"
 [[ $ran == "$expected" ]] || fail "no saves: ran"$'\n'"$ran"
