@@ -127,10 +127,10 @@ mkdir "$real"
 ln -s "$stand_ins/dpkg-query" "$real/dpkg-query"
 build=$scratch/build
 tests_in() { (cd "$build" && ctest -N | sed -n 's/^Total Tests: //p'); }
-PATH=$real:$PATH QVU_TEST_MISSING= QVU_TARGETS=qvu_docs "$source/setup.sh" --program "$build" 2>/dev/null ||
+PATH=$real:$PATH QVU_TEST_MISSING='' QVU_TARGETS=qvu_docs "$source/setup.sh" --program "$build" 2>/dev/null ||
   fail "setup.sh --program failed: $(tail -n 20 "$build/setup.log")"
 [[ $(tests_in) == 0 ]] || fail "--program configured $(tests_in) tests"
-PATH=$real:$PATH QVU_TEST_MISSING= QVU_TARGETS=qvu_docs "$source/setup.sh" "$build" 2>/dev/null ||
+PATH=$real:$PATH QVU_TEST_MISSING='' QVU_TARGETS=qvu_docs "$source/setup.sh" "$build" 2>/dev/null ||
   fail "setup.sh failed: $(tail -n 20 "$build/setup.log")"
 count=$(tests_in)
 ((count > 0)) || fail "after ./setup.sh the folder still has no tests"
