@@ -8,6 +8,7 @@
 #include "platform/runtime.h"
 #include "savegame/game_selection.h"
 #include "savegame/saved_game.h"
+#include "savegame/write_back.h"
 
 int main(int argc, char** argv) {
   const std::string mode = argc == 3 ? argv[1] : "";
@@ -22,7 +23,8 @@ int main(int argc, char** argv) {
     LoadGame();
     if (mode == "save") {
       GameData.Sites[0].Ore.set(9999);  // bytes 0F 27 at file offset 9,112
-      WriteGameRecord();
+      // Every question answered yes, as F10 would.
+      WriteGameRecord([](const WriteBackCheck&) { return true; });
     }
   } catch (const platform::ProgramExit& exit) {
     std::fprintf(stderr, "%s\n", exit.message.c_str());
