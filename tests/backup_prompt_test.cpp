@@ -169,6 +169,44 @@ TEST_F(BackupPrompt, AFileChangedOnDiskIsOnlyOverwrittenAfterF10) {
   }
 }
 
+// Only another file or another record asks; F9 there writes nothing,
+// through a symlink neither.
+TEST_F(BackupPrompt, OnlyAnotherFileOrAnotherRecordIsAsked) {
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    bool asked;
+  } cases[] = {
+      {"modification time only",
+       [] {
+         fs::last_write_time("GAME1.SAV", fs::last_write_time("GAME1.SAV") - std::chrono::hours(2));
+       },
+       false},
+      {"the same bytes written again", [&] { WriteBytes("GAME1.SAV", game); }, false},
+      {"a symlink to a copy in its place",
+       [&] {
+         WriteBytes("COPY.DAT", game);
+         fs::remove("GAME1.SAV");
+         fs::create_symlink("COPY.DAT", "GAME1.SAV");
+       },
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Restart();
+    OnFirst(Deciding, c.change);
+    EditHumansOfSite7();
+    backend.push(pckeys::F10);
+    if (c.asked) backend.push(pckeys::F9);
+    backend.push(pckeys::Esc);  // at the roster's site prompt
+    EditSavedGame();
+    EXPECT_EQ(WaitsShowing(ChangedBackedUp).size(), c.asked ? 1u : 0u);
+    EXPECT_EQ(ReadBytes("GAME1.SAV"), c.asked ? game : edited);
+    fs::remove("GAME1.SAV");
+    fs::remove("COPY.DAT");
+  }
+}
+
 TEST_F(BackupPrompt, KeysTypedBeforeTheQuestionDoNotAnswerIt) {
   OnFirst(Deciding, [&] { WriteBytes("GAME1.SAV", With(game, 1, 1, 1)); });
   EditHumansOfSite7();
