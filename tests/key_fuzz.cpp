@@ -39,7 +39,7 @@ std::string Damage(const Bytes& before, const Bytes& after) {
     if (after[i] == before[i]) continue;
     if (!IsValueByte(i)) return "byte " + std::to_string(i) + " outside the values changed";
     const std::size_t low = i - ((i - SiteTable) % 706 - 634) % 4;
-    const unsigned value = unsigned{after[low]} | unsigned{after[low + 1]} << 8;
+    const auto value = static_cast<unsigned>(after[low] | after[low + 1] << 8);
     if (value > 9999) return "a value of " + std::to_string(value) + " was stored";
   }
   return {};
@@ -71,6 +71,11 @@ FuzzOutcome FuzzProgram(std::uint32_t seed, int runs, int keysPerRun, double sec
   std::string templ = (fs::temp_directory_path() / "qvu-fuzz-XXXXXX").string();
   const fs::path dir = mkdtemp(templ.data());
   fs::current_path(dir);
+  // The write-backs' backups go to the scratch directory, never the home.
+  const char* stateHome = std::getenv("XDG_STATE_HOME");
+  const bool hadState = stateHome != nullptr;
+  const std::string previousState = hadState ? stateHome : "";
+  setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);
 
   std::mt19937 random(seed);
   Bytes game(43778 + 100);
@@ -118,5 +123,10 @@ FuzzOutcome FuzzProgram(std::uint32_t seed, int runs, int keysPerRun, double sec
   ListGamesAction = EditGameAction = nullptr;
   fs::current_path(previous);
   fs::remove_all(dir);
+  if (hadState) {
+    setenv("XDG_STATE_HOME", previousState.c_str(), 1);
+  } else {
+    unsetenv("XDG_STATE_HOME");
+  }
   return outcome;
 }
