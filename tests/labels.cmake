@@ -1,0 +1,54 @@
+# Test labels, for ctest -L LABEL and -LE LABEL: unit, screens, e2e, faults
+# and long; `ctest -LE long` leaves out the slow runs (the 20-second key
+# fuzz, the package build). A test takes the label of the first pattern its
+# name matches, and "unit" when none does, so a new test needs a line here
+# only when it is not a unit test and its name matches no pattern yet.
+set(QVU_TEST_LABELS
+  "^(key_fuzz_long|package_deb)$" long
+  "^e2e_" e2e
+  "^[a-z]+_fault_" faults
+  "^screen_pictures$" screens
+  # GoogleTest suites that compare screens cell by cell.
+  "^(BackupPrompt|EntryField|FatalError(Key|Screen)|FilePicker|Helpers|ListMoves|MainMenu|MenuItems|MenuKeys|MoreHint|OpenGivenFile|PickWindowTest|Pointer|ScreenValue|SitesFlow|WindowHeight)\\."
+    screens
+)
+
+function(qvu_test_label name out)
+  set(table ${QVU_TEST_LABELS})
+  while(table)
+    list(POP_FRONT table pattern label)
+    if(name MATCHES "${pattern}")
+      set(${out} ${label} PARENT_SCOPE)
+      return()
+    endif()
+  endwhile()
+  set(${out} unit PARENT_SCOPE)
+endfunction()
+
+# Call at the end of a tests folder: labels the tests it added, and has
+# ctest label, as it reads them, the tests that gtest_discover_tests finds
+# in GoogleTest programs (their names are known only once built).
+function(qvu_label_tests)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  foreach(test IN LISTS tests)
+    qvu_test_label(${test} label)
+    set_property(TEST ${test} APPEND PROPERTY LABELS ${label})
+  endforeach()
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/label_discovered_tests.cmake)
+  file(CONFIGURE OUTPUT ${script}
+    CONTENT "include([[${CMAKE_CURRENT_FUNCTION_LIST_FILE}]])\nqvu_label_discovered_tests()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
+endfunction()
+
+# Run by ctest after the discovered tests' own files: gtest_discover_tests
+# leaves each program's test names in <target>_TESTS.
+function(qvu_label_discovered_tests)
+  get_cmake_property(variables VARIABLES)
+  list(FILTER variables INCLUDE REGEX "_TESTS$")
+  foreach(list IN LISTS variables)
+    foreach(test IN LISTS ${list})
+      qvu_test_label(${test} label)
+      set_tests_properties(${test} PROPERTIES LABELS ${label})
+    endforeach()
+  endforeach()
+endfunction()
