@@ -18,7 +18,7 @@ TEST_F(Helpers, GetKeyGivesOneCodePerKeyPress) {
   for (const auto& c : cases) backend.push(c.key);
   for (const auto& c : cases) {
     GetKey();
-    EXPECT_EQ(LastKey, c.code) << "char " << int(c.key.charCode) << " scan " << int(c.key.scanCode);
+    EXPECT_EQ(LastKey, c.code) << KeyName(c.key);
   }
 }
 
