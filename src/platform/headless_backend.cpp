@@ -65,17 +65,17 @@ void HeadlessBackend::pushText(const std::string& text) {
 }
 
 std::optional<KeyEvent> HeadlessBackend::readKey(int timeoutMs) {
-  const bool waiting = timeoutMs < 0;
-  if (next_ == script_.size() || (!waiting && !script_[next_].ahead)) {
-    if (!waiting) return std::nullopt;
-    throw ScriptEnded();
+  const bool scripted = next_ < script_.size();
+  // A look at typed-ahead keys is no wait the user sees.
+  if (timeoutMs >= 0) {
+    if (!scripted || !script_[next_].ahead) return std::nullopt;
+    return script_[next_++].event;
   }
-  // Only a blocking read is a wait the user sees; a look at typed-ahead keys is not.
-  if (waiting) {
-    if (recordWaits) waits_.push_back({shown_, reader_, waitCount_});
-    ++waitCount_;
-    if (onWait) onWait(shown_, reader_);
-  }
+  // A wait: kept even when the script has run out, as the screen the run ended on.
+  if (recordWaits) waits_.push_back({shown_, reader_, waitCount_});
+  ++waitCount_;
+  if (onWait) onWait(shown_, reader_);
+  if (!scripted) throw ScriptEnded();
   return script_[next_++].event;
 }
 

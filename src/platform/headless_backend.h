@@ -96,14 +96,16 @@ class HeadlessBackend : public Backend {
 
   // What happened: "tone 750", "off", "pause 100", "bell" in order.
   std::vector<std::string> sounds;
-  // Every wait for a key so far, each with the screen shown at it.
+  // Every wait for a key so far, each with the screen shown at it; the last
+  // one may be the wait at which the script ran out.
   WaitList waits() const { return WaitList(waits_); }
   void clearWaits() { waits_.clear(); }
   bool recordWaits = true;
   // The screen as last shown: after a run, what the program left showing.
   const Screen& shown() const { return shown_; }
   // Called at each wait for a key with the screen shown and who waits,
-  // before the key is taken: lets a test change the world mid-run.
+  // before the key is taken (or ScriptEnded thrown): lets a test change the
+  // world mid-run.
   std::function<void(const Screen&, KeyReader)> onWait;
   bool failWindows = false;
 
