@@ -239,7 +239,7 @@ void BM_FilePickerListing(benchmark::State& state) {
   const auto before = std::filesystem::current_path();
   std::filesystem::current_path(folder);
   platform::HeadlessBackend backend;
-  backend.recordWaits = false;
+  backend.setRecordWaits(false);
   platform::start(backend);
   Text chosen;
   for (auto _ : state) {

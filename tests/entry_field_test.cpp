@@ -190,7 +190,7 @@ TEST_F(EntryField, CursorShowsTheModeAndARefusalStartsAnewInInsertMode) {
   ExpectCursor(cursors[2], 10, 3, CursorShape::Underline);
   ExpectCursor(cursors[3], 11, 3, CursorShape::Underline);
   // "x234" refused: the bell, then the text again with the first-key rule.
-  EXPECT_EQ(backend.sounds, std::vector<std::string>{"bell"});
+  EXPECT_EQ(backend.sounds(), std::vector<std::string>{"bell"});
   EXPECT_EQ(rowText(Field()[4], 3, 10, 20), Padded("x234", 11));
   ExpectCursor(cursors[4], 14, 3, CursorShape::HalfBlock);
   EXPECT_EQ(rowText(3, 10, 20), Padded("7", 11));
@@ -230,7 +230,7 @@ TEST_F(EntryField, WhatEnterAccepts) {
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
     SCOPED_TRACE("case " + std::to_string(i));
-    backend.sounds.clear();
+    backend.clearSounds();
     wide = 1234;
     Type(c.keys);
     backend.push(Enter);
@@ -238,7 +238,7 @@ TEST_F(EntryField, WhatEnterAccepts) {
     WideField(c.low, c.high);
     EXPECT_EQ(escaped, !c.stored);
     EXPECT_EQ(wide, c.stored.value_or(1234));
-    EXPECT_EQ(backend.sounds.size(), c.stored ? 0u : 1u);
+    EXPECT_EQ(backend.sounds().size(), c.stored ? 0u : 1u);
   }
 }
 
@@ -283,7 +283,7 @@ TEST_F(EntryField, SitePromptRefusalShowsTheMessageSwallowsAKeyAndOffersTheText)
     EXPECT_FALSE(escaped);
     EXPECT_EQ(siteNo, 7);
   }
-  EXPECT_TRUE(backend.sounds.empty());
+  EXPECT_TRUE(backend.sounds().empty());
 }
 
 TEST_F(EntryField, MessageNeedsThirtyThreeCellsElseTheBell) {
@@ -298,13 +298,13 @@ TEST_F(EntryField, MessageNeedsThirtyThreeCellsElseTheBell) {
   EXPECT_EQ(rowColours(message, 10, 1, 34), colours);
   EXPECT_EQ(rowColours(10, 1, 29), Repeat(0x1F, 29));
   EXPECT_EQ(value, 5);
-  EXPECT_TRUE(backend.sounds.empty());
+  EXPECT_TRUE(backend.sounds().empty());
 
   // 28 + 3 + 1 = 32 cells: the bell, and the next key is an edit.
   backend.clearWaits();
   Type({"x", Enter, "5", Enter});
   EnterNumber(Text(28, 'p'), 12, 1, 3, 0x1F, 0x70, 0, 999, escaped, value);
-  EXPECT_EQ(backend.sounds, std::vector<std::string>{"bell"});
+  EXPECT_EQ(backend.sounds(), std::vector<std::string>{"bell"});
   const Screen& refused = Field().showing(12, 29, "x").front();
   EXPECT_EQ(rowText(Field().after(refused).front(), 12, 1, 32), Text(28, 'p') + "x   ");
   EXPECT_EQ(value, 5);
@@ -319,7 +319,7 @@ TEST_F(EntryField, EditorRefusalRingsTheBellAndKeepsTheText) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.offered);
     value = 12;
-    backend.sounds.clear();
+    backend.clearSounds();
     backend.clearWaits();
     Type(c.keys);
     Type({Enter, "5", Enter});
@@ -330,7 +330,7 @@ TEST_F(EntryField, EditorRefusalRingsTheBellAndKeepsTheText) {
     EXPECT_EQ(rowText(again, 5, 1, 46), Text(41, ' ') + Padded(c.offered, 5));
     EXPECT_EQ(rowColours(again, 5, 41, 47),
               (std::vector<Byte>{0x07, 0x70, 0x70, 0x70, 0x70, 0x70, 0x07}));
-    EXPECT_EQ(backend.sounds, std::vector<std::string>{"bell"});
+    EXPECT_EQ(backend.sounds(), std::vector<std::string>{"bell"});
     EXPECT_FALSE(escaped);
     EXPECT_EQ(value, 5);
   }
@@ -374,7 +374,7 @@ TEST_F(EntryField, EscAndCtrlBreakLeaveWithTheOpeningValue) {
   Type({"123", Esc});
   EditorField();
   EXPECT_EQ(rowText(5, 42, 46), "7    ");
-  EXPECT_TRUE(backend.sounds.empty());
+  EXPECT_TRUE(backend.sounds().empty());
 }
 
 }  // namespace

@@ -78,7 +78,7 @@ TEST_F(FilePicker, NothingToListShowsNoWindow) {
   EXPECT_TRUE(backend.waits().empty());
   EXPECT_EQ(backend.keysLeft(), 1u);
   EXPECT_EQ(PickColumns, 2);
-  EXPECT_TRUE(backend.sounds.empty());
+  EXPECT_TRUE(backend.sounds().empty());
 }
 
 // The window for a number of names: its bottom frame row and the hint on it
@@ -278,7 +278,7 @@ TEST_F(FilePicker, ScreenColumnsAndCallersSettingPutBack) {
 
 TEST_F(FilePicker, FailuresGiveTheirResultCodes) {
   Touch("A.SAV");
-  backend.failWindows = true;
+  backend.setFailWindows(true);
   PickColumns = 3;
   EXPECT_EQ(Pick(), PickNoMemory);
   EXPECT_EQ(chosen, "");

@@ -93,7 +93,7 @@ FuzzOutcome FuzzProgram(std::uint32_t seed, int runs, int keysPerRun, double sec
     // A run cut short inside the file picker leaves its settings changed.
     const PickSettingsKept pickSettings;
     platform::HeadlessBackend backend;
-    backend.recordWaits = false;
+    backend.setRecordWaits(false);
     for (int k = 0; k < keysPerRun; ++k) {
       if (random() % 500 == 0) {
         backend.pushCtrlBreak();

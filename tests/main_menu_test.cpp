@@ -158,7 +158,7 @@ TEST_F(MainMenu, LargerScreenKeepsTheMenuWindowColumns) {
 class FatalErrorScreen : public MainMenu {};
 
 TEST_F(FatalErrorScreen, AMenuWindowThatCannotBeMadeIsReported) {
-  backend.failWindows = true;
+  backend.setFailWindows(true);
   EXPECT_THROW(Index(), ScriptEnded);
   ExpectLines({{2, 17, " *** THERE HAS BEEN AN ERROR IN THE PROGRAM *** ", 0x4E},
                {6, 33, "     File: TOVEK", 0x1E},
@@ -174,7 +174,7 @@ TEST_F(FatalErrorScreen, AMenuWindowThatCannotBeMadeIsReported) {
 class FatalErrorKey : public FatalErrorScreen, public testing::WithParamInterface<KeyPress> {};
 
 TEST_P(FatalErrorKey, EndsWithCodeZeroOnABlankScreen) {
-  backend.failWindows = true;
+  backend.setFailWindows(true);
   backend.push(GetParam());
   EXPECT_EQ(ExitCodeOf([] { Index(); }), 0);
   EXPECT_EQ(backend.keysLeft(), 0u);
@@ -186,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(AnyKey, FatalErrorKey,
                          testing::Values(pckeys::F1, pckeys::Up, pckeys::Char('x')));
 
 TEST_F(FatalErrorScreen, CtrlBreakAtItsKeyEndsWith255) {
-  backend.failWindows = true;
+  backend.setFailWindows(true);
   backend.pushCtrlBreak();
   EXPECT_EQ(ExitCodeOf([] { Index(); }), 255);
   // "^C" at the cursor, which ClearScreen left at the top left.

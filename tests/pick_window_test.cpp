@@ -346,7 +346,7 @@ TEST_F(PickWindowTest, CellsCutLongTextsAndUnframedWindowsUseTheWholeRectangle) 
 TEST_F(PickWindowTest, NoMemoryForTheWindowShowsNothing) {
   PaintPattern();
   const Screen before = platform::currentScreen();
-  backend.failWindows = true;
+  backend.setFailWindows(true);
   backend.push(pckeys::Enter);
   LastPickCommand = 0;
   std::uint16_t choice = 2;

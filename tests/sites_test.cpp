@@ -319,10 +319,10 @@ TEST_F(SitesFlow, AFileRemovedSinceLoadingEndsTheWriteWithError2) {
   OpenSite(1);
   backend.push({pckeys::F2, pckeys::Esc, pckeys::F10});
   // Gone while the editor waits for its first key.
-  backend.onWait = [](const Screen& screen, KeyReader reader) {
+  backend.setOnWait([](const Screen& screen, KeyReader reader) {
     if (reader == KeyReader::Program && rowText(screen, 1, 38, 44) == "EDITING")
       std::filesystem::remove("GAME1.SAV");
-  };
+  });
   EXPECT_EQ(ExitCodeOf([this] { Run(); }), 2);
   EXPECT_FALSE(std::filesystem::exists("GAME1.SAV"));
   // At the cursor, which the editor left at the start of row 24.

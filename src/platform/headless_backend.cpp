@@ -72,9 +72,9 @@ std::optional<KeyEvent> HeadlessBackend::readKey(int timeoutMs) {
     return script_[next_++].event;
   }
   // A wait: kept even when the script has run out, as the screen the run ended on.
-  if (recordWaits) waits_.push_back({shown_, reader_, waitCount_});
+  if (recordWaits_) waits_.push_back({shown_, reader_, waitCount_});
   ++waitCount_;
-  if (onWait) onWait(shown_, reader_);
+  if (onWait_) onWait_(shown_, reader_);
   if (!scripted) throw ScriptEnded();
   return script_[next_++].event;
 }

@@ -95,32 +95,37 @@ class HeadlessBackend : public Backend {
   std::size_t keysLeft() const { return script_.size() - next_; }
 
   // What happened: "tone 750", "off", "pause 100", "bell" in order.
-  std::vector<std::string> sounds;
+  const std::vector<std::string>& sounds() const { return sounds_; }
+  void clearSounds() { sounds_.clear(); }
   // Every wait for a key so far, each with the screen shown at it; the last
   // one may be the wait at which the script ran out.
   WaitList waits() const { return WaitList(waits_); }
   void clearWaits() { waits_.clear(); }
-  bool recordWaits = true;
+  // Off: no screens kept (for long runs).
+  void setRecordWaits(bool on) { recordWaits_ = on; }
   // The screen as last shown: after a run, what the program left showing.
   const Screen& shown() const { return shown_; }
   // Called at each wait for a key with the screen shown and who waits,
   // before the key is taken (or ScriptEnded thrown): lets a test change the
   // world mid-run.
-  std::function<void(const Screen&, KeyReader)> onWait;
-  bool failWindows = false;
+  void setOnWait(std::function<void(const Screen&, KeyReader)> action) {
+    onWait_ = std::move(action);
+  }
+  // On: every pick window fails for want of memory.
+  void setFailWindows(bool on) { failWindows_ = on; }
 
   std::pair<int, int> screenSize() override { return {columns_, rows_}; }
   Byte startColour() override { return startColour_; }
   void present(const Screen& screen) override { shown_ = screen; }
   void keyAwaited(KeyReader reader) override { reader_ = reader; }
   std::optional<KeyEvent> readKey(int timeoutMs) override;
-  void toneOn(std::uint16_t hertz) override { sounds.push_back("tone " + std::to_string(hertz)); }
-  void toneOff() override { sounds.push_back("off"); }
+  void toneOn(std::uint16_t hertz) override { sounds_.push_back("tone " + std::to_string(hertz)); }
+  void toneOff() override { sounds_.push_back("off"); }
   void sleep(int milliseconds) override {
-    sounds.push_back("pause " + std::to_string(milliseconds));
+    sounds_.push_back("pause " + std::to_string(milliseconds));
   }
-  void bell() override { sounds.push_back("bell"); }
-  bool windowMemoryAvailable() override { return !failWindows; }
+  void bell() override { sounds_.push_back("bell"); }
+  bool windowMemoryAvailable() override { return !failWindows_; }
 
  private:
   int columns_, rows_;
@@ -131,6 +136,10 @@ class HeadlessBackend : public Backend {
   };
   std::vector<Scripted> script_;
   std::size_t next_ = 0;
+  std::vector<std::string> sounds_;
+  bool recordWaits_ = true;
+  std::function<void(const Screen&, KeyReader)> onWait_;
+  bool failWindows_ = false;
   Screen shown_;
   KeyReader reader_ = KeyReader::Program;
   std::size_t waitCount_ = 0;
