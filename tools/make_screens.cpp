@@ -273,9 +273,9 @@ int main(int argc, char** argv) {
     const int toColumn = shot.column + static_cast<int>(shot.expected.size()) - 1;
     if (platform::rowText(screen, shot.row, shot.column, toColumn) != shot.expected)
       return fail(std::string(shot.file) + ": wait " + std::to_string(shot.wait) +
-                  " does not show \"" + std::string(shot.expected) + "\" on row " +
-                  std::to_string(shot.row) + "; the key script is off the screens' road:\n" +
-                  platform::screenDump(screen));
+                  " of its reader" + " does not show \"" + std::string(shot.expected) +
+                  "\" on row " + std::to_string(shot.row) +
+                  "; the key script is off the screens' road:\n" + platform::screenDump(screen));
     std::ofstream out(outDir / shot.file, std::ios::binary | std::ios::trunc);
     out << ToSvg(screen);
     out.close();
