@@ -8,8 +8,9 @@ set(QVU_TEST_LABELS
   "^e2e_" e2e
   "^[a-z]+_fault_" faults
   "^screen_pictures$" screens
-  # GoogleTest suites that compare screens cell by cell.
-  "^(BackupPrompt|EntryField|FatalError(Key|Screen)|FilePicker|Helpers|ListMoves|MainMenu|MenuItems|MenuKeys|MoreHint|OpenGivenFile|PickWindowTest|Pointer|ScreenValue|SitesFlow|WindowHeight)\\."
+  # GoogleTest suites that compare screens cell by cell (after the
+  # prefix of a parameterised suite, if any).
+  "^([A-Za-z0-9_]+/)?(BackupPrompt|EntryField|FatalError(Key|Screen)|FilePicker|Helpers|MainMenu|MenuItems|MoreHint|OpenGivenFile|PickWindowTest|Pointer|ScreenValue|SitesFlow|WindowHeight)\\."
     screens
 )
 
