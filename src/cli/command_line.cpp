@@ -455,7 +455,9 @@ bool IsCommandLineVerb(std::string_view word) {
 int RunCommandLine(int argc, char** argv) {
   CLI::App app{"qvu views and edits the sites of a strategy game's saved games (*.SAV).", "qvu"};
   app.set_version_flag("-V,--version", "qvu " QVU_VERSION, "Print the version and exit");
-  app.require_subcommand(1);
+  // At most one verb; none is reported below, after CLI11 has named any
+  // unknown option.
+  app.require_subcommand(0, 1);
   app.footer(Footer);
 
   std::string file, fileB, directory = ".", site, document, backup;
@@ -529,6 +531,7 @@ int RunCommandLine(int argc, char** argv) {
     return reportUsage(error.what());
   }
 
+  if (app.get_subcommands().empty()) return reportUsage("a verb is required");
   int status = 0;
   try {
     if (list->parsed())

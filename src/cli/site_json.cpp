@@ -31,6 +31,7 @@ class DocumentWatch {
         const std::string key = parsed.get<std::string>();
         if (!frames_.back().keys.insert(key).second)
           throw DocumentProblem{place() + "the key \"" + key + "\" is given twice"};
+        if (frames_.size() == 1) topKey_ = key;
         break;
       }
       case json::parse_event_t::value: countElement(); break;
@@ -50,18 +51,22 @@ class DocumentWatch {
   }
   // Where the parse stands, for the message: inside which entry of "sites".
   std::string place() const {
-    if (frames_.size() >= 2 && !frames_[1].object)
+    if (frames_.size() >= 2 && frames_[0].object && topKey_ == "sites" && !frames_[1].object)
       return "entry " + std::to_string(frames_[1].elements) + " of \"sites\": ";
     return {};
   }
 
   std::vector<Frame> frames_;
+  std::string topKey_;  // the key of the document object being parsed
 };
 
 std::string typeName(const json& value) {
   if (value.is_number_float()) return "a number with a fraction or an exponent";
   if (value.is_number()) return "a whole number";
-  return std::string("a ") + value.type_name();
+  if (value.is_object()) return "an object";
+  if (value.is_array()) return "an array";
+  if (value.is_null()) return "null";
+  return std::string("a ") + value.type_name();  // string, boolean
 }
 
 // The value a key gives a site, checked; empty or the problem.
