@@ -28,6 +28,8 @@ constexpr int BackupNoneToRestore = 18;  // DOS "no more files": the save has no
 // The fault of any number the store, the write-back or the record file
 // gives, in a few words.
 const char* BackupErrorText(int number);
+// The same in at most 20 characters, for a prompt: "disk full".
+std::string BackupProblemWords(int number);
 
 // The store's folder for the folder that holds the save (keyed by that
 // folder's canonical path). Gives 0 or a number as above.

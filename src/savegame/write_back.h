@@ -5,6 +5,7 @@
 // use these and ask in their own way.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/file_ops.h"
@@ -69,3 +70,17 @@ constexpr int WriteBackChangedAgain = 1000;
 // ReadSave (2: the write).
 int CommitWriteBack(const std::string& path, const SavedGame& record, const WriteBackCheck& check,
                     SaveSnapshot& seen, int* failedStep = nullptr);
+
+// Checks a write-back step at once: a failure ends the program with the
+// run-time error report at the place of the failed open, write or close.
+void CheckWriteBack(int result, int failedStep);
+
+// Asked before a write-back that needs an answer (see NeedsAnswer): true
+// writes, false abandons the write.
+using WriteBackQuestion = std::function<bool(const WriteBackCheck&)>;
+
+// The write-back of GameData over the bound file: prepare, ask when needed,
+// commit, and while the file keeps changing under the question, prepare and
+// ask again. Every step is checked at once. False when the write was
+// abandoned: nothing was written.
+bool WriteGameRecord(const WriteBackQuestion& ask);

@@ -14,12 +14,16 @@ fi
 E2E_SOCKET=qvu-test-$$
 E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/qvu-e2e-XXXXXX")
 E2E_PROMPT='e2e> '
+# The program's backups and any other state go to a scratch home, never the
+# home of whoever runs the tests.
+E2E_HOME=$(mktemp -d "${TMPDIR:-/tmp}/qvu-e2e-home-XXXXXX")
+export HOME=$E2E_HOME/home XDG_STATE_HOME=$E2E_HOME/state XDG_CACHE_HOME=$E2E_HOME/cache
 
 e2e_tmux() { tmux -L "$E2E_SOCKET" -f /dev/null "$@"; }
 
 e2e_cleanup() {
   e2e_tmux kill-server 2>/dev/null || true
-  rm -rf "$E2E_DIR"
+  rm -rf "$E2E_DIR" "$E2E_HOME"
 }
 trap e2e_cleanup EXIT
 

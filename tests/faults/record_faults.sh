@@ -11,6 +11,8 @@ fail() { echo "FAIL ($case): $*"; exit 1; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# The write-back's backups go to a scratch store.
+export HOME=$work/home XDG_STATE_HOME=$work/state
 save=$work/GAME.SAV
 head -c 50000 /dev/urandom >"$save"
 # Site 1's Ore, which a save sets to 9999 (0F 27), starts at 0.
