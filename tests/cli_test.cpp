@@ -284,7 +284,7 @@ TEST_F(CommandLine, SitesByNumberNameOrAll) {
 
 TEST_F(CommandLine, SetEveryFieldAndValue) {
   const struct {
-    std::vector<std::string> args;  // after "set --no-backup G.SAV"
+    std::vector<std::string> args;  // after "set G.SAV"
     std::vector<Value> values;      // what the file holds after; none when refused
     std::string outOrProblem;       // the changes printed, or the usage problem
     int code = 0;
@@ -319,7 +319,7 @@ TEST_F(CommandLine, SetEveryFieldAndValue) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
     Restore();
-    std::vector<std::string> args = {"set", "--no-backup", "G.SAV"};
+    std::vector<std::string> args = {"set", "G.SAV"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const Result result = Qvu(args);
     if (c.code == 64) {
@@ -334,7 +334,7 @@ TEST_F(CommandLine, SetEveryFieldAndValue) {
 
   // all: 49 sites in one write-back.
   Restore();
-  const Result all = Qvu({"set", "--no-backup", "--json", "G.SAV", "all", "ore=1"});
+  const Result all = Qvu({"set", "--json", "G.SAV", "all", "ore=1"});
   ASSERT_EQ(all.code, 0) << all.err;
   std::vector<Value> ones;
   for (int site = 0; site < UsedSites; ++site) ones.push_back({site, 1, 1});
@@ -462,7 +462,7 @@ TEST_F(CommandLine, ExportThenImportLeavesEveryByte) {
   json edited = document;
   edited["sites"][2]["humans"] = 9999;
   edited["sites"][40]["ore"] = 0;
-  const Result changed = Qvu({"import", "--no-backup", "G.SAV"}, WithInput(edited.dump()));
+  const Result changed = Qvu({"import", "G.SAV"}, WithInput(edited.dump()));
   EXPECT_EQ(changed.code, 0) << changed.err;
   EXPECT_EQ(changed.out, "site 3 (NACX): humans 400 -> 9999\nsite 41 (NBOX): ore " +
                              std::to_string(SiteValueAt(40, 1)) + " -> 0\n");
@@ -621,6 +621,69 @@ TEST_F(CommandLine, SamplesAreWrittenOnceAndNeverOverwritten) {
   EXPECT_EQ(many.code, 0);
   EXPECT_EQ(std::count(many.out.begin(), many.out.end(), '\n'), 12);
   EXPECT_EQ(Qvu({"sites", "lots/GAME012.SAV"}).code, 0);
+}
+
+TEST_F(CommandLine, EveryWriteIsBackedUpAndRestoreBringsItBack) {
+  const Bytes one = With(original, {{2, 1, 1}}), two = With(original, {{2, 1, 2}});
+  const Result none = Qvu({"backups", "G.SAV"});
+  EXPECT_EQ(none.code, 0);
+  EXPECT_EQ(none.out, "");
+  const Result nothingToRestore = Qvu({"restore", "G.SAV"});
+  EXPECT_EQ(nothingToRestore.code, 18);
+  EXPECT_EQ(nothingToRestore.err, "qvu: G.SAV: the save has no backup to restore (error 18)\n");
+
+  ASSERT_EQ(Qvu({"set", "G.SAV", "3", "ore=1"}).code, 0);
+  ASSERT_EQ(Qvu({"set", "G.SAV", "3", "ore=2"}).code, 0);
+  EXPECT_EQ(Save(), two);
+  const Result listed = Qvu({"backups", "--json", "G.SAV"});
+  ASSERT_EQ(listed.code, 0) << listed.err;
+  json backups = json::parse(listed.out);
+  ASSERT_EQ(backups.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(backups[i]["number"], i + 1);
+    EXPECT_EQ(backups[i]["size"], original.size());
+    EXPECT_EQ(backups[i]["made_by_restore"], false);
+  }
+  // Newest first: the save as it was before each write.
+  EXPECT_EQ(ReadBytes(backups[0]["path"].get<std::string>()), one);
+  EXPECT_EQ(ReadBytes(backups[1]["path"].get<std::string>()), original);
+  const Result table = Qvu({"backups", "G.SAV"});
+  EXPECT_TRUE(table.out.starts_with("No  Made                       Size  Name\n 1  20"))
+      << table.out;
+  EXPECT_NE(table.out.find(" " + std::to_string(original.size()) + "  " +
+                           backups[1]["name"].get<std::string>() + "\n"),
+            std::string::npos)
+      << table.out;
+
+  const struct {
+    std::vector<std::string> which;  // after "restore G.SAV"
+    Bytes after;
+    std::string restored;  // the backup's name
+  } restores[] = {
+      {{"2"}, original, backups[1]["name"]},
+      // By default the newest not made by a restore: the one that holds 1.
+      {{}, one, backups[0]["name"]},
+      {{backups[1]["name"].get<std::string>()}, original, backups[1]["name"]},
+  };
+  for (const auto& r : restores) {
+    SCOPED_TRACE(testing::PrintToString(r.which));
+    std::vector<std::string> args = {"restore", "G.SAV"};
+    args.insert(args.end(), r.which.begin(), r.which.end());
+    const Result result = Qvu(args);
+    EXPECT_EQ(result.code, 0) << result.err;
+    EXPECT_EQ(result.out, "G.SAV: restored from " + r.restored + "\n");
+    EXPECT_EQ(Save(), r.after);
+  }
+  // What each restore replaced is kept too, marked as such.
+  backups = json::parse(Qvu({"backups", "--json", "G.SAV"}).out);
+  ASSERT_EQ(backups.size(), 5u);
+  EXPECT_EQ(backups[0]["made_by_restore"], true);
+  EXPECT_EQ(ReadBytes(backups[0]["path"].get<std::string>()), one);
+  EXPECT_NE(Qvu({"backups", "G.SAV"}).out.find("(made by a restore)"), std::string::npos);
+
+  ExpectUsageError(Qvu({"restore", "G.SAV", "9"}), "G.SAV has no backup number 9");
+  ExpectUsageError(Qvu({"restore", "G.SAV", "nosuch.bak"}), "G.SAV has no backup named nosuch.bak");
+  EXPECT_EQ(Save(), original);
 }
 
 }  // namespace

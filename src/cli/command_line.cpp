@@ -367,12 +367,14 @@ int listBackups(const std::string& path, bool json) {
     return 0;
   }
   if (backups.empty()) return 0;
-  std::string table = "No  Made                        Size  Name\n";
+  constexpr std::size_t TimeWidth = sizeof "2026-12-23 22:33:18 UTC" - 1;
+  std::string table =
+      "No  " + padded("Made", TimeWidth) + "  " + rightAligned("Size", 6) + "  Name\n";
   int number = 0;
   for (const BackupEntry& entry : backups)
     table += rightAligned(std::to_string(++number), 2) + "  " + BackupTimeText(entry) + "  " +
              rightAligned(std::to_string(entry.size), 6) + "  " + entry.name +
-             (entry.madeByRestore ? "  (replaced by a restore)" : "") + "\n";
+             (entry.madeByRestore ? "  (made by a restore)" : "") + "\n";
   print(table);
   return 0;
 }
