@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -35,6 +36,7 @@ struct RunOptions {
   bool fullOutput = false;               // standard output /dev/full
   bool asNobody = false;                 // as a user file modes apply to, when run as root
   std::vector<std::string> environment;  // NAME=VALUE replacing the scratch ones
+  std::function<void()> whileRunning;    // done once the child is started
 };
 
 RunOptions WithInput(std::string text) {
@@ -148,6 +150,7 @@ class CommandLine : public ::testing::Test {
       ::execve(QVU_BINARY, argv.data(), envp.data());
       std::_Exit(122);
     }
+    if (options.whileRunning) options.whileRunning();
     int status = 0;
     EXPECT_EQ(waitpid(child, &status, 0), child);
     if (terminal >= 0) ::close(terminal);
@@ -381,6 +384,28 @@ TEST_F(CommandLine, NoBackupPossibleWritesNothingUnlessAllowed) {
   const Result allowed = Qvu({"set", "--no-backup", "G.SAV", "3", "ore=9"}, blocked);
   EXPECT_EQ(allowed.code, 0) << allowed.err;
   EXPECT_EQ(Save(), With(original, {{2, 1, 9}}));
+}
+
+TEST_F(CommandLine, AFileChangedBetweenItsReadAndItsWriteIsLeftAsItIs) {
+  // The document comes through a FIFO, which qvu opens only once it has
+  // read the save: the save is changed while the writer's open waits.
+  ASSERT_EQ(mkfifo("DOC.json", 0600), 0);
+  const Bytes elsewhere = With(original, {{10, 2, 4321}});
+  RunOptions options;
+  options.whileRunning = [&elsewhere] {
+    const int fifo = ::open("DOC.json", O_WRONLY);
+    ASSERT_GE(fifo, 0);
+    WriteBytes("G.SAV", elsewhere);
+    const std::string document = R"({"sites":[{"number":3,"ore":9}]})";
+    EXPECT_EQ(::write(fifo, document.data(), document.size()),
+              static_cast<ssize_t>(document.size()));
+    ::close(fifo);
+  };
+  const Result result = Qvu({"import", "G.SAV", "DOC.json"}, options);
+  EXPECT_EQ(result.code, 75);
+  EXPECT_EQ(result.err, "qvu: G.SAV: the file changed since it was read; nothing written\n");
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(Save(), elsewhere);
 }
 
 TEST_F(CommandLine, FileFaultsGiveTheirDosNumbers) {

@@ -301,11 +301,13 @@ int importValues(const std::string& path, const std::string& documentPath,
     throw UsageError{
         "import reads its JSON from a file or from standard input, which is a "
         "terminal here: give a file, or pipe the document in"};
+  // The save first: what it holds when the document has arrived is what
+  // the write-back checks the file against.
+  LoadedSave save;
+  if (const int error = load(path, save)) return error;
   const std::string documentName = documentPath.empty() ? "standard input" : documentPath;
   std::string text;
   if (const int error = readDocument(documentPath, text)) return reportFault(documentName, error);
-  LoadedSave save;
-  if (const int error = load(path, save)) return error;
   auto changed = std::make_unique<SavedGame>(*save.record);
   std::vector<ValueChange> changes;
   const std::string problem = ReadSitesDocument(text, *save.record, *changed, changes);
