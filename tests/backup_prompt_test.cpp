@@ -25,6 +25,11 @@ void SetValue(Bytes& bytes, int site, int item, unsigned value) {
   bytes[ValueOffset(site, item) + 1] = static_cast<unsigned char>(value >> 8);
 }
 
+Bytes With(Bytes bytes, int site, int item, unsigned value) {
+  SetValue(bytes, site, item, value);
+  return bytes;
+}
+
 // A save whose values are known: site s, item i holds 100 s + i.
 Bytes MakeGame() {
   Bytes bytes = SaveBytes(20261223);
@@ -58,8 +63,16 @@ class BackupPrompt : public HeadlessTest {
  protected:
   void SetUp() override {
     HeadlessTest::SetUp();
+    Restart();
+  }
+  // A fresh platform, store and save, for the next case of a table.
+  void Restart() {
+    backend = platform::HeadlessBackend{};
+    platform::start(backend);
     CurrentColour = 0x17;
     HideCursor();
+    hooks.clear();
+    fs::remove_all(store.folder());
     WriteBytes("GAME1.SAV", game);
   }
   // Site 7's Humans set to 7 and the editor left with Esc; the final key
@@ -111,14 +124,14 @@ class BackupPrompt : public HeadlessTest {
   TempDir dir;
   ScratchStore store{dir.path() / "state"};
   const Bytes game = MakeGame();
+  // Site 7's Humans set to 7 by the editor, over the save as loaded.
+  const Bytes edited = With(game, 7, 4, 7);
+  // What another program wrote meanwhile: site 7's Ore is 5555.
+  const Bytes newer = With(game, 7, 1, 5555);
 };
 
-// Another program wrote the save while it was edited: site 7's Ore is 5555.
+// Another program wrote the save while it was edited.
 TEST_F(BackupPrompt, AFileChangedOnDiskIsOnlyOverwrittenAfterF10) {
-  Bytes newer = game;
-  SetValue(newer, 7, 1, 5555);
-  Bytes edited = game;  // F10 writes the record as loaded, with the edit
-  SetValue(edited, 7, 4, 7);
   const struct {
     KeyPress answer;
     const Bytes& file;
@@ -130,12 +143,7 @@ TEST_F(BackupPrompt, AFileChangedOnDiskIsOnlyOverwrittenAfterF10) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answer.scanCode);
-    WriteBytes("GAME1.SAV", game);
-    fs::remove_all(store.folder());
-    backend = platform::HeadlessBackend{};
-    platform::start(backend);
-    CurrentColour = 0x17;
-    hooks.clear();
+    Restart();
     OnFirst(Deciding, [&] { WriteBytes("GAME1.SAV", newer); });
     EditHumansOfSite7();
     // Keys that do not answer the question change nothing.
@@ -161,12 +169,46 @@ TEST_F(BackupPrompt, AFileChangedOnDiskIsOnlyOverwrittenAfterF10) {
   }
 }
 
+// Only another file or another record asks; F9 there writes nothing,
+// through a symlink neither.
+TEST_F(BackupPrompt, OnlyAnotherFileOrAnotherRecordIsAsked) {
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    bool asked;
+  } cases[] = {
+      {"modification time only",
+       [] {
+         fs::last_write_time("GAME1.SAV", fs::last_write_time("GAME1.SAV") - std::chrono::hours(2));
+       },
+       false},
+      {"the same bytes written again", [&] { WriteBytes("GAME1.SAV", game); }, false},
+      {"a symlink to a copy in its place",
+       [&] {
+         WriteBytes("COPY.DAT", game);
+         fs::remove("GAME1.SAV");
+         fs::create_symlink("COPY.DAT", "GAME1.SAV");
+       },
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Restart();
+    OnFirst(Deciding, c.change);
+    EditHumansOfSite7();
+    backend.push(pckeys::F10);
+    if (c.asked) backend.push(pckeys::F9);
+    backend.push(pckeys::Esc);  // at the roster's site prompt
+    EditSavedGame();
+    EXPECT_EQ(WaitsShowing(ChangedBackedUp).size(), c.asked ? 1u : 0u);
+    EXPECT_EQ(ReadBytes("GAME1.SAV"), c.asked ? game : edited);
+    fs::remove("GAME1.SAV");
+    fs::remove("COPY.DAT");
+  }
+}
+
 TEST_F(BackupPrompt, KeysTypedBeforeTheQuestionDoNotAnswerIt) {
-  OnFirst(Deciding, [&] {
-    Bytes newer = game;
-    SetValue(newer, 1, 1, 1);
-    WriteBytes("GAME1.SAV", newer);
-  });
+  OnFirst(Deciding, [&] { WriteBytes("GAME1.SAV", With(game, 1, 1, 1)); });
   EditHumansOfSite7();
   backend.push(pckeys::F10);
   backend.pushAhead(pckeys::F10);
@@ -178,9 +220,7 @@ TEST_F(BackupPrompt, KeysTypedBeforeTheQuestionDoNotAnswerIt) {
 }
 
 TEST_F(BackupPrompt, AFileChangedAgainWhileAskedIsBackedUpAndAskedAgain) {
-  Bytes first = game, second = game;
-  SetValue(first, 7, 1, 1111);
-  SetValue(second, 7, 1, 2222);
+  const Bytes first = With(game, 7, 1, 1111), second = With(game, 7, 1, 2222);
   OnFirst(Deciding, [&] { WriteBytes("GAME1.SAV", first); });
   OnFirst(ChangedBackedUp, [&] { WriteBytes("GAME1.SAV", second); });
   EditHumansOfSite7();
@@ -192,26 +232,19 @@ TEST_F(BackupPrompt, AFileChangedAgainWhileAskedIsBackedUpAndAskedAgain) {
   ASSERT_EQ(backups.size(), 2u);
   EXPECT_EQ(ReadBytes(backups[0].path), second);
   EXPECT_EQ(ReadBytes(backups[1].path), first);
-  Bytes edited = game;
-  SetValue(edited, 7, 4, 7);
   EXPECT_EQ(ReadBytes("GAME1.SAV"), edited);
 }
 
 TEST_F(BackupPrompt, WithoutABackupF10SavesAndF9LeavesTheFileAsItWas) {
-  Bytes edited = game;
-  SetValue(edited, 7, 4, 7);
   const struct {
     KeyPress answer;
     const Bytes& file;
   } cases[] = {{pckeys::F9, game}, {pckeys::F10, edited}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answer.scanCode);
-    WriteBytes("GAME1.SAV", game);
+    Restart();
     fs::create_directories(store.folder());
     WriteBytes(store.folder() / "qvu", {'x'});  // where the store's folder should be
-    backend = platform::HeadlessBackend{};
-    platform::start(backend);
-    CurrentColour = 0x17;
     EditHumansOfSite7();
     backend.push({pckeys::F10, pckeys::Esc, c.answer});
     ViewSite7AgainAndLeave();
@@ -220,13 +253,10 @@ TEST_F(BackupPrompt, WithoutABackupF10SavesAndF9LeavesTheFileAsItWas) {
     ASSERT_EQ(asked.size(), 2u) << platform::screenDump();
     EXPECT_EQ(rowColours(backend.waits[asked[0]], 24, 2, 79), Repeat(0x1B, 78));
     EXPECT_EQ(ReadBytes("GAME1.SAV"), c.file);
-    fs::remove_all(store.folder());
   }
 }
 
 TEST_F(BackupPrompt, WithNeitherBackupNorTheSameFileTheMissingBackupIsToldFirst) {
-  Bytes newer = game;
-  SetValue(newer, 7, 1, 5555);
   OnFirst(Deciding, [&] {
     WriteBytes("GAME1.SAV", newer);
     unsetenv("XDG_STATE_HOME");
@@ -244,14 +274,10 @@ TEST_F(BackupPrompt, WithNeitherBackupNorTheSameFileTheMissingBackupIsToldFirst)
   ASSERT_EQ(noBackup.size(), 1u);
   ASSERT_EQ(changed.size(), 1u);
   EXPECT_LT(noBackup[0], changed[0]);
-  Bytes edited = game;
-  SetValue(edited, 7, 4, 7);
   EXPECT_EQ(ReadBytes("GAME1.SAV"), edited);
 }
 
 TEST_F(BackupPrompt, CtrlBreakAtTheQuestionEndsTheProgramWithNothingWritten) {
-  Bytes newer = game;
-  SetValue(newer, 7, 1, 5555);
   OnFirst(Deciding, [&] { WriteBytes("GAME1.SAV", newer); });
   EditHumansOfSite7();
   backend.push(pckeys::F10);

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <memory>
 
@@ -58,14 +57,20 @@ int makeFolders(const std::string& path, unsigned mode) {
   struct stat info {};
   if (::stat(path.c_str(), &info) == 0) return S_ISDIR(info.st_mode) ? 0 : 3;
   if (errno != ENOENT) return errorOf(IoStep::Other);
-  const auto slash = path.find_last_not_of('/', path.rfind('/'));
-  if (path.rfind('/') != std::string::npos && slash != std::string::npos) {
-    if (const int above = makeFolders(path.substr(0, slash + 1), mode); above != 0) return above;
-  }
-  if (::mkdir(path.c_str(), static_cast<mode_t>(mode)) == 0 || errno == EEXIST) {
+  const auto slash = path.rfind('/');
+  const auto parentEnd = slash == std::string::npos ? slash : path.find_last_not_of('/', slash);
+  const std::string parent = slash == std::string::npos       ? "."
+                             : parentEnd == std::string::npos ? "/"
+                                                              : path.substr(0, parentEnd + 1);
+  if (const int above = makeFolders(parent, mode); above != 0) return above;
+  if (::mkdir(path.c_str(), static_cast<mode_t>(mode)) != 0) {
+    if (errno != EEXIST) return errorOf(IoStep::Write);
+    // Made by another program meanwhile.
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) ? 0 : 3;
   }
-  return errorOf(IoStep::Write);
+  // The new folder's entry in its parent must survive a crash too, or so
+  // would not what is stored in it.
+  return syncFolder(parent);
 }
 
 int syncFolder(const std::string& path) {

@@ -30,8 +30,8 @@ struct FolderEntry {
 };
 
 // Makes the folder and every missing folder above it, each new one with
-// `mode`; an existing folder is left as it is. A non-folder in the way
-// gives 3.
+// `mode` and synced into its parent; an existing folder is left as it is.
+// A non-folder in the way gives 3.
 int makeFolders(const std::string& path, unsigned mode);
 // Flushes a folder's entries to disk, so that a file just made in it
 // survives a crash.

@@ -91,6 +91,21 @@ e2e_run_qvu() {
 
 e2e_qvu_pid() { cat "$E2E_DIR/pid"; }
 
+# Starts the program in an 80 x 25 shell and goes from the main menu through
+# the first save in the list to the VIEWING screen of the site given.
+e2e_view_site() {
+  local qvu=$1 site=$2
+  e2e_start_shell 80 25
+  e2e_run_qvu "$qvu"
+  e2e_wait_for "Quit"
+  e2e_keys Up Enter
+  e2e_wait_for "GAME1.SAV"
+  e2e_keys Enter
+  e2e_wait_for "ALL ACTIVE SITES IN THE ORDER THEY WERE CREATED"
+  e2e_keys "$site" Enter
+  e2e_wait_for "F2 - Edit        F9 - Exit"
+}
+
 # Waits for the program to end and checks the exit code the shell printed.
 e2e_expect_exit() {
   local tries=200

@@ -3,39 +3,8 @@
 # the probe that runs the program's own load and write-back.
 #   backup_faults.sh PROBE CASE
 # Exits 77 (skipped) when this machine cannot produce the case.
-set -euo pipefail
 probe=$1 case=$2
-
-skip() { echo "SKIP: $*"; exit 77; }
-fail() { echo "FAIL ($case): $*"; exit 1; }
-
-work=$(mktemp -d)
-mounted=
-cleanup() {
-  [[ -z $mounted ]] || umount "$mounted" 2>/dev/null || true
-  chmod -R u+rwx "$work" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-export HOME=$work/home XDG_STATE_HOME=$work/state
-save=$work/GAME.SAV
-head -c 50000 /dev/urandom >"$save"
-# Site 1's Ore, which the probe sets to 9999 (0F 27), starts at 0.
-printf '\0\0' | dd of="$save" bs=1 seek=9112 conv=notrunc status=none
-cp "$save" "$work/before"
-cp "$save" "$work/saved"
-printf '\x0f\x27' | dd of="$work/saved" bs=1 seek=9112 conv=notrunc status=none
-
-# Runs the probe as a user to whom file modes apply (root ignores them).
-unprivileged() {
-  if ((EUID != 0)); then "$@"; return; fi
-  command -v setpriv >/dev/null || skip "no setpriv"
-  chmod 755 "$work" && chmod 666 "$save"
-  cp "$probe" "$work/probe" && chmod 755 "$work/probe"
-  local command=("$@")
-  command[0]=$work/probe
-  setpriv --reuid=65534 --regid=65534 --clear-groups "${command[@]}"
-}
+source "$(dirname "$0")/lib.sh"
 
 # Runs the probe in MODE, and checks what it printed and the file it left.
 expect() {
@@ -60,8 +29,7 @@ case $case in
   # The backup, then its folder, are on the disk before the first byte of
   # the save is written.
   order)
-    command -v strace >/dev/null || skip "no strace"
-    strace -qq -o /dev/null true 2>/dev/null || skip "strace cannot trace here"
+    needs strace
     # LeakSanitizer cannot stop the world inside a traced process.
     ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
       strace -f -qq -y -o "$work/trace" -e trace=fsync,fdatasync,pwrite64,write,ftruncate \
@@ -89,7 +57,9 @@ case $case in
     ;;
   # A folder of the store that an ordinary user cannot write into.
   read_only_store)
+    needs setpriv
     mkdir -p "$XDG_STATE_HOME" && chmod 555 "$XDG_STATE_HOME"
+    chmod 666 "$save"
     run=(unprivileged)
     expect keep before "asked: no backup (access denied)" kept
     expect save saved "asked: no backup (access denied)" saved
