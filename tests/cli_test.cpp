@@ -609,6 +609,14 @@ TEST_F(CommandLine, ListMatchesAsThePickerDoesWithoutItsLimit) {
   EXPECT_EQ(json::parse(Qvu({"list", "--json", "saves"}).out),
             json({"saves/B.SAV", "saves/C.Sav", "saves/LINK.SAV", "saves/a.sav"}));
 
+  // A name that is no UTF-8 still gives a JSON document.
+  fs::create_directory("odd");
+  WriteBytes("odd/\xFF.SAV", {1});
+  EXPECT_EQ(Qvu({"list", "odd"}).out, "odd/\xFF.SAV\n");
+  const Result odd = Qvu({"list", "--json", "odd"});
+  EXPECT_EQ(odd.code, 0) << odd.err;
+  EXPECT_EQ(json::parse(odd.out), json({"odd/\uFFFD.SAV"}));
+
   // The current folder by default, names alone.
   const Result here = Qvu({"list"});
   EXPECT_EQ(here.out, "G.SAV\nH.SAV\nSHORT.SAV\n");

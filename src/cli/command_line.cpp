@@ -54,7 +54,11 @@ int reportFault(const std::string& path, int number) {
 }
 
 void print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
-void printJson(const ordered_json& value) { print(value.dump(2) + "\n"); }
+// A path on Linux may hold bytes that are no UTF-8, which JSON cannot
+// carry: they become U+FFFD rather than end the program.
+void printJson(const ordered_json& value) {
+  print(value.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n");
+}
 
 // Pads a UTF-8 text to a width in characters (every code page 437
 // character is one column wide).
@@ -496,6 +500,7 @@ int RunCommandLine(int argc, char** argv) {
   writeFlags(set);
   auto* exportVerb = app.add_subcommand("export", "All 49 sites as JSON");
   exportVerb->add_option("FILE", file, "The save")->required();
+  exportVerb->add_flag("--json", json, "JSON, as always here");
   auto* import =
       app.add_subcommand("import", "Set the values a JSON document gives (as export writes)");
   import->add_option("FILE", file, "The save")->required();
