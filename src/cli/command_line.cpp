@@ -35,14 +35,14 @@ struct UsageError {
   std::string message;
 };
 
-int reportUsage(const std::string& message) {
+int ReportUsage(const std::string& message) {
   std::fprintf(stderr, "qvu: %s\nTry 'qvu --help' for more information.\n", message.c_str());
   return ExitUsage;
 }
 
 // The line on standard error for a number a file step, the write-back or
 // the backup store gave.
-int reportFault(const std::string& path, int number) {
+int ReportFault(const std::string& path, int number) {
   const bool storeOwn =
       number == BackupNoHome || number == BackupNoneToRestore || number == platform::DosFileExists;
   if (storeOwn)
@@ -53,32 +53,32 @@ int reportFault(const std::string& path, int number) {
   return number == BackupNoHome ? ExitNoBackup : number;
 }
 
-void print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+void Print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 // A path on Linux may hold bytes that are no UTF-8, which JSON cannot
 // carry: they become U+FFFD rather than end the program.
-void printJson(const ordered_json& value) {
-  print(value.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n");
+void PrintJson(const ordered_json& value) {
+  Print(value.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n");
 }
 
 // Pads a UTF-8 text to a width in characters (every code page 437
 // character is one column wide).
-std::string padded(const std::string& text, std::size_t width) {
+std::string Padded(const std::string& text, std::size_t width) {
   std::size_t characters = 0;
   for (const char c : text)
     if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++characters;
   return characters >= width ? text : text + std::string(width - characters, ' ');
 }
 
-std::string rightAligned(const std::string& text, std::size_t width) {
+std::string RightAligned(const std::string& text, std::size_t width) {
   return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
 }
 
-std::uint16_t valueOf(const SavedGame& game, int site, const SiteField& field) {
+std::uint16_t ValueOf(const SavedGame& game, int site, const SiteField& field) {
   SiteRecord record = game.Sites[site];
   return SiteValue(record, field.item).get();
 }
 
-std::string siteLabel(const SavedGame& game, int site) {
+std::string SiteLabel(const SavedGame& game, int site) {
   const std::string name = SiteNameText(game.Sites[site]);
   return "site " + std::to_string(site + 1) + (name.empty() ? "" : " (" + name + ")");
 }
@@ -88,14 +88,14 @@ struct LoadedSave {
   SaveSnapshot seen;
 };
 
-int load(const std::string& path, LoadedSave& save) {
+int LoadSave(const std::string& path, LoadedSave& save) {
   const int error = ReadSave(path, *save.record, save.seen);
-  return error == 0 ? 0 : reportFault(path, error);
+  return error == 0 ? 0 : ReportFault(path, error);
 }
 
 // ---- list
 
-int listSaves(const std::string& directory, bool json) {
+int ListSaves(const std::string& directory, bool json) {
   std::vector<std::string> names;
   // As the picker searches, without its window's limit.
   int error = platform::listMatchingFiles(directory, "*.SAV", false,
@@ -104,7 +104,7 @@ int listSaves(const std::string& directory, bool json) {
     const int number = error == ENOENT || error == ENOTDIR
                            ? 3
                            : platform::dosErrorFromErrno(error, platform::IoStep::Other);
-    return reportFault(directory, number);
+    return ReportFault(directory, number);
   }
   const std::string prefix = directory == "."           ? ""
                              : directory.ends_with('/') ? directory
@@ -114,52 +114,52 @@ int listSaves(const std::string& directory, bool json) {
     if (json)
       paths.push_back(prefix + name);
     else
-      print(prefix + name + "\n");
+      Print(prefix + name + "\n");
   }
-  if (json) printJson(paths);
+  if (json) PrintJson(paths);
   return 0;
 }
 
 // ---- sites, show, export
 
-std::string siteTableHeader() {
-  std::string line = "No  " + padded("Name", 10);
+std::string SiteTableHeader() {
+  std::string line = "No  " + Padded("Name", 10);
   for (const SiteField& field : SiteFields)
     line +=
-        "  " + rightAligned(field.heading, std::max<std::size_t>(5, std::strlen(field.heading)));
+        "  " + RightAligned(field.heading, std::max<std::size_t>(5, std::strlen(field.heading)));
   return line + "\n";
 }
 
-std::string siteTableRow(const SavedGame& game, int site) {
+std::string SiteTableRow(const SavedGame& game, int site) {
   std::string line =
-      rightAligned(std::to_string(site + 1), 2) + "  " + padded(SiteNameText(game.Sites[site]), 10);
+      RightAligned(std::to_string(site + 1), 2) + "  " + Padded(SiteNameText(game.Sites[site]), 10);
   for (const SiteField& field : SiteFields)
-    line += "  " + rightAligned(std::to_string(valueOf(game, site, field)),
+    line += "  " + RightAligned(std::to_string(ValueOf(game, site, field)),
                                 std::max<std::size_t>(5, std::strlen(field.heading)));
   return line + "\n";
 }
 
-int showSites(const std::string& path, const std::string* siteArg, bool json) {
+int ShowSites(const std::string& path, const std::string* siteArg, bool json) {
   LoadedSave save;
-  if (const int error = load(path, save)) return error;
+  if (const int error = LoadSave(path, save)) return error;
   std::vector<int> sites;
   if (siteArg == nullptr) {
     for (int site = 0; site < UsedSites; ++site) sites.push_back(site);
   } else {
     SiteChoice choice = ChooseSites(*save.record, *siteArg);
-    if (!choice.error.empty()) return reportUsage(choice.error);
+    if (!choice.error.empty()) return ReportUsage(choice.error);
     sites = choice.sites;
   }
   if (json) {
     if (sites.size() == 1 && siteArg != nullptr && *siteArg != "all")
-      printJson(SiteJson(*save.record, sites[0]));
+      PrintJson(SiteJson(*save.record, sites[0]));
     else
-      printJson(SitesJson(*save.record, sites));
+      PrintJson(SitesJson(*save.record, sites));
     return 0;
   }
-  std::string table = siteTableHeader();
-  for (const int site : sites) table += siteTableRow(*save.record, site);
-  print(table);
+  std::string table = SiteTableHeader();
+  for (const int site : sites) table += SiteTableRow(*save.record, site);
+  Print(table);
   return 0;
 }
 
@@ -171,7 +171,7 @@ struct WriteOptions {
   bool json = false;
 };
 
-void printChanges(const std::string& path, const SavedGame& game,
+void PrintChanges(const std::string& path, const SavedGame& game,
                   const std::vector<ValueChange>& changes, const WriteOptions& options,
                   bool written) {
   if (options.json) {
@@ -182,26 +182,26 @@ void printChanges(const std::string& path, const SavedGame& game,
                       {"field", change.field->jsonKey},
                       {"before", change.before},
                       {"after", change.after}});
-    printJson({{"file", path}, {"written", written}, {"changes", std::move(list)}});
+    PrintJson({{"file", path}, {"written", written}, {"changes", std::move(list)}});
     return;
   }
   std::string lines;
   for (const ValueChange& change : changes)
-    lines += siteLabel(game, change.site) + ": " + change.field->argName + " " +
+    lines += SiteLabel(game, change.site) + ": " + change.field->argName + " " +
              std::to_string(change.before) + " -> " + std::to_string(change.after) + "\n";
-  print(lines);
+  Print(lines);
 }
 
-int writeChanges(const std::string& path, LoadedSave& save, const SavedGame& changed,
+int WriteChanges(const std::string& path, LoadedSave& save, const SavedGame& changed,
                  const std::vector<ValueChange>& changes, const WriteOptions& options) {
   if (changes.empty() || options.dryRun) {
-    printChanges(path, changed, changes, options, false);
+    PrintChanges(path, changed, changes, options, false);
     if (options.dryRun && !changes.empty())
       std::fprintf(stderr, "qvu: %s: a dry run; nothing written\n", path.c_str());
     return 0;
   }
   const WriteBackCheck check = PrepareWriteBack(path, save.seen);
-  if (check.error != 0) return reportFault(path, check.error);
+  if (check.error != 0) return ReportFault(path, check.error);
   if (check.changed) {
     std::fprintf(stderr, "qvu: %s: the file changed since it was read; nothing written\n",
                  path.c_str());
@@ -222,8 +222,8 @@ int writeChanges(const std::string& path, LoadedSave& save, const SavedGame& cha
                  path.c_str());
     return ExitChangedOnDisk;
   }
-  if (result != 0) return reportFault(path, result);
-  printChanges(path, changed, changes, options, true);
+  if (result != 0) return ReportFault(path, result);
+  PrintChanges(path, changed, changes, options, true);
   return 0;
 }
 
@@ -233,7 +233,7 @@ struct SetGroup {
   std::vector<std::pair<const SiteField*, std::uint16_t>> values;
 };
 
-std::vector<SetGroup> parseSetWords(const std::vector<std::string>& words) {
+std::vector<SetGroup> ParseSetWords(const std::vector<std::string>& words) {
   std::vector<SetGroup> groups;
   for (const std::string& word : words) {
     const auto equals = word.find('=');
@@ -262,11 +262,11 @@ std::vector<SetGroup> parseSetWords(const std::vector<std::string>& words) {
   return groups;
 }
 
-int setValues(const std::string& path, const std::vector<std::string>& words,
+int SetValues(const std::string& path, const std::vector<std::string>& words,
               const WriteOptions& options) {
-  const std::vector<SetGroup> groups = parseSetWords(words);
+  const std::vector<SetGroup> groups = ParseSetWords(words);
   LoadedSave save;
-  if (const int error = load(path, save)) return error;
+  if (const int error = LoadSave(path, save)) return error;
   auto changed = std::make_unique<SavedGame>(*save.record);
   std::vector<ValueChange> changes;
   for (const SetGroup& group : groups) {
@@ -276,12 +276,12 @@ int setValues(const std::string& path, const std::vector<std::string>& words,
       for (const auto& [field, value] : group.values)
         ApplyChange(*changed, changes, *save.record, site, *field, value);
   }
-  return writeChanges(path, save, *changed, changes, options);
+  return WriteChanges(path, save, *changed, changes, options);
 }
 
 // The document from a file or standard input, read no further than the
 // largest the format allows; 0 or the DOS number.
-int readDocument(const std::string& path, std::string& text) {
+int ReadDocument(const std::string& path, std::string& text) {
   std::FILE* file = path.empty() ? stdin : std::fopen(path.c_str(), "rb");
   if (file == nullptr) return platform::dosOpenError(errno, path);
   text.clear();
@@ -299,7 +299,7 @@ int readDocument(const std::string& path, std::string& text) {
   return error;
 }
 
-int importValues(const std::string& path, const std::string& documentPath,
+int ImportValues(const std::string& path, const std::string& documentPath,
                  const WriteOptions& options) {
   if (documentPath.empty() && platform::standardInputIsTerminal())
     throw UsageError{
@@ -308,10 +308,10 @@ int importValues(const std::string& path, const std::string& documentPath,
   // The save first: what it holds when the document has arrived is what
   // the write-back checks the file against.
   LoadedSave save;
-  if (const int error = load(path, save)) return error;
+  if (const int error = LoadSave(path, save)) return error;
   const std::string documentName = documentPath.empty() ? "standard input" : documentPath;
   std::string text;
-  if (const int error = readDocument(documentPath, text)) return reportFault(documentName, error);
+  if (const int error = ReadDocument(documentPath, text)) return ReportFault(documentName, error);
   auto changed = std::make_unique<SavedGame>(*save.record);
   std::vector<ValueChange> changes;
   const std::string problem = ReadSitesDocument(text, *save.record, *changed, changes);
@@ -319,21 +319,21 @@ int importValues(const std::string& path, const std::string& documentPath,
     std::fprintf(stderr, "qvu: %s: %s; nothing written\n", documentName.c_str(), problem.c_str());
     return ExitUsage;
   }
-  return writeChanges(path, save, *changed, changes, options);
+  return WriteChanges(path, save, *changed, changes, options);
 }
 
 // ---- diff
 
-int diffSaves(const std::string& pathA, const std::string& pathB, bool json) {
+int DiffSaves(const std::string& pathA, const std::string& pathB, bool json) {
   LoadedSave a, b;
-  if (const int error = load(pathA, a)) return error;
-  if (const int error = load(pathB, b)) return error;
+  if (const int error = LoadSave(pathA, a)) return error;
+  if (const int error = LoadSave(pathB, b)) return error;
   ordered_json list = ordered_json::array();
   std::string table;
   for (int site = 0; site < UsedSites; ++site) {
     for (const SiteField& field : SiteFields) {
-      const std::uint16_t valueA = valueOf(*a.record, site, field);
-      const std::uint16_t valueB = valueOf(*b.record, site, field);
+      const std::uint16_t valueA = ValueOf(*a.record, site, field);
+      const std::uint16_t valueB = ValueOf(*b.record, site, field);
       if (valueA == valueB) continue;
       const std::string name = SiteNameText(a.record->Sites[site]);
       list.push_back({{"number", site + 1},
@@ -341,24 +341,24 @@ int diffSaves(const std::string& pathA, const std::string& pathB, bool json) {
                       {"field", field.jsonKey},
                       {"a", valueA},
                       {"b", valueB}});
-      table += rightAligned(std::to_string(site + 1), 2) + "  " + padded(name, 10) + "  " +
-               padded(field.argName, 12) + "  " + rightAligned(std::to_string(valueA), 5) + "  " +
-               rightAligned(std::to_string(valueB), 5) + "\n";
+      table += RightAligned(std::to_string(site + 1), 2) + "  " + Padded(name, 10) + "  " +
+               Padded(field.argName, 12) + "  " + RightAligned(std::to_string(valueA), 5) + "  " +
+               RightAligned(std::to_string(valueB), 5) + "\n";
     }
   }
   if (json)
-    printJson({{"a", pathA}, {"b", pathB}, {"differences", list}});
+    PrintJson({{"a", pathA}, {"b", pathB}, {"differences", list}});
   else if (!list.empty())
-    print("No  " + padded("Name", 10) + "  " + padded("Field", 12) + "  " + rightAligned("A", 5) +
-          "  " + rightAligned("B", 5) + "\n" + table);
+    Print("No  " + Padded("Name", 10) + "  " + Padded("Field", 12) + "  " + RightAligned("A", 5) +
+          "  " + RightAligned("B", 5) + "\n" + table);
   return list.empty() ? 0 : ExitDiffers;
 }
 
 // ---- backups, restore
 
-int listBackups(const std::string& path, bool json) {
+int ShowBackups(const std::string& path, bool json) {
   std::vector<BackupEntry> backups;
-  if (const int error = ListBackups(path, backups)) return reportFault(path, error);
+  if (const int error = ListBackups(path, backups)) return ReportFault(path, error);
   if (json) {
     ordered_json list = ordered_json::array();
     int number = 0;
@@ -369,27 +369,27 @@ int listBackups(const std::string& path, bool json) {
                       {"time", entry.time},
                       {"size", entry.size},
                       {"made_by_restore", entry.madeByRestore}});
-    printJson(list);
+    PrintJson(list);
     return 0;
   }
   if (backups.empty()) return 0;
   constexpr std::size_t TimeWidth = sizeof "2026-12-23 22:33:18 UTC" - 1;
   std::string table =
-      "No  " + padded("Made", TimeWidth) + "  " + rightAligned("Size", 6) + "  Name\n";
+      "No  " + Padded("Made", TimeWidth) + "  " + RightAligned("Size", 6) + "  Name\n";
   int number = 0;
   for (const BackupEntry& entry : backups)
-    table += rightAligned(std::to_string(++number), 2) + "  " + BackupTimeText(entry) + "  " +
-             rightAligned(std::to_string(entry.size), 6) + "  " + entry.name +
+    table += RightAligned(std::to_string(++number), 2) + "  " + BackupTimeText(entry) + "  " +
+             RightAligned(std::to_string(entry.size), 6) + "  " + entry.name +
              (entry.madeByRestore ? "  (made by a restore)" : "") + "\n";
-  print(table);
+  Print(table);
   return 0;
 }
 
-int restoreBackup(const std::string& path, const std::string& which) {
+int RestoreFromBackup(const std::string& path, const std::string& which) {
   std::vector<BackupEntry> backups;
   const BackupEntry* chosen = nullptr;
   if (!which.empty()) {
-    if (const int error = ListBackups(path, backups)) return reportFault(path, error);
+    if (const int error = ListBackups(path, backups)) return ReportFault(path, error);
     const bool isNumber =
         which.find_first_not_of("0123456789") == std::string::npos && which.size() <= 4;
     for (std::size_t i = 0; i < backups.size(); ++i)
@@ -399,18 +399,18 @@ int restoreBackup(const std::string& path, const std::string& which) {
                        " (see qvu backups " + path + ")"};
   }
   std::string restored;
-  if (const int error = RestoreBackup(path, chosen, restored)) return reportFault(path, error);
-  print(path + ": restored from " + restored + "\n");
+  if (const int error = RestoreBackup(path, chosen, restored)) return ReportFault(path, error);
+  Print(path + ": restored from " + restored + "\n");
   return 0;
 }
 
 // ---- samples
 
-int writeSamples(const std::string& directory, int many) {
+int WriteSamples(const std::string& directory, int many) {
   std::error_code error;
   std::filesystem::create_directories(directory, error);
   if (error)
-    return reportFault(directory,
+    return ReportFault(directory,
                        platform::dosErrorFromErrno(error.value(), platform::IoStep::Write));
   int status = 0;
   auto game = std::make_unique<SavedGame>();
@@ -423,9 +423,9 @@ int writeSamples(const std::string& directory, int many) {
       std::fprintf(stderr, "qvu: %s exists; left as it is\n", path.c_str());
     } else if (error) {
       status =
-          reportFault(path, platform::dosErrorFromErrno(error.value(), platform::IoStep::Write));
+          ReportFault(path, platform::dosErrorFromErrno(error.value(), platform::IoStep::Write));
     } else {
-      print(path.string() + "\n");
+      Print(path.string() + "\n");
     }
   }
   return status;
@@ -529,7 +529,7 @@ int RunCommandLine(int argc, char** argv) {
   if (argc > 1 && argv[1][0] != '-' && !IsCommandLineVerb(argv[1])) {
     std::string known;
     for (const char* verb : Verbs) known += known.empty() ? verb : std::string(", ") + verb;
-    return reportUsage("unknown verb \"" + std::string(argv[1]) + "\" (the verbs: " + known + ")");
+    return ReportUsage("unknown verb \"" + std::string(argv[1]) + "\" (the verbs: " + known + ")");
   }
   try {
     app.parse(argc, argv);
@@ -537,34 +537,34 @@ int RunCommandLine(int argc, char** argv) {
     return app.exit(success);  // --help or --version, on standard output
   } catch (const CLI::ParseError& error) {
     // CLI11's own exit codes would clash with the DOS numbers.
-    return reportUsage(error.what());
+    return ReportUsage(error.what());
   }
 
-  if (app.get_subcommands().empty()) return reportUsage("a verb is required");
+  if (app.get_subcommands().empty()) return ReportUsage("a verb is required");
   int status = 0;
   try {
     if (list->parsed())
-      status = listSaves(directory, json);
+      status = ListSaves(directory, json);
     else if (sites->parsed())
-      status = showSites(file, nullptr, json);
+      status = ShowSites(file, nullptr, json);
     else if (show->parsed())
-      status = showSites(file, &site, json);
+      status = ShowSites(file, &site, json);
     else if (set->parsed())
-      status = setValues(file, words, options);
+      status = SetValues(file, words, options);
     else if (exportVerb->parsed())
-      status = showSites(file, nullptr, true);
+      status = ShowSites(file, nullptr, true);
     else if (import->parsed())
-      status = importValues(file, document, options);
+      status = ImportValues(file, document, options);
     else if (diff->parsed())
-      status = diffSaves(file, fileB, json);
+      status = DiffSaves(file, fileB, json);
     else if (backups->parsed())
-      status = listBackups(file, json);
+      status = ShowBackups(file, json);
     else if (restore->parsed())
-      status = restoreBackup(file, backup);
+      status = RestoreFromBackup(file, backup);
     else if (samplesVerb->parsed())
-      status = writeSamples(directory, many);
+      status = WriteSamples(directory, many);
   } catch (const UsageError& usage) {
-    return reportUsage(usage.message);
+    return ReportUsage(usage.message);
   }
   // Output that never arrived is no success (a full disk, a closed pipe).
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

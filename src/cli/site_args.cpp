@@ -13,20 +13,20 @@ const SiteField SiteFields[5] = {{"ore", "ore", "Ore", 1},
 
 namespace {
 
-char asciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-bool sameLetters(const std::string& a, const std::string& b) {
+bool SameLetters(const std::string& a, const std::string& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return asciiUpper(x) == asciiUpper(y);
+           return AsciiUpper(x) == AsciiUpper(y);
          });
 }
 
-bool containsLetters(const std::string& text, const std::string& part) {
+bool ContainsLetters(const std::string& text, const std::string& part) {
   return std::search(text.begin(), text.end(), part.begin(), part.end(),
-                     [](char x, char y) { return asciiUpper(x) == asciiUpper(y); }) != text.end();
+                     [](char x, char y) { return AsciiUpper(x) == AsciiUpper(y); }) != text.end();
 }
 
-std::string siteList(const SavedGame& game, const std::vector<int>& sites) {
+std::string SiteList(const SavedGame& game, const std::vector<int>& sites) {
   std::string list;
   for (const int site : sites) {
     if (!list.empty()) list += ", ";
@@ -85,18 +85,18 @@ SiteChoice ChooseSites(const SavedGame& game, const std::string& argument) {
   std::vector<int> near;
   for (int site = 0; site < UsedSites; ++site) {
     const std::string siteName = platform::trimBlanks(SiteNameText(game.Sites[site]));
-    if (sameLetters(siteName, name))
+    if (SameLetters(siteName, name))
       choice.sites.push_back(site);
-    else if (!siteName.empty() && containsLetters(siteName, name))
+    else if (!siteName.empty() && ContainsLetters(siteName, name))
       near.push_back(site);
   }
   if (choice.sites.size() > 1) {
-    choice.error = "the name \"" + name + "\" fits several sites (" + siteList(game, choice.sites) +
+    choice.error = "the name \"" + name + "\" fits several sites (" + SiteList(game, choice.sites) +
                    "): name one by its number";
     choice.sites.clear();
   } else if (choice.sites.empty()) {
     choice.error = "no site is named \"" + name + "\"";
-    if (!near.empty()) choice.error += " (sites with names like it: " + siteList(game, near) + ")";
+    if (!near.empty()) choice.error += " (sites with names like it: " + SiteList(game, near) + ")";
   }
   return choice;
 }

@@ -60,7 +60,7 @@ class DocumentWatch {
   std::string topKey_;  // the key of the document object being parsed
 };
 
-std::string typeName(const json& value) {
+std::string TypeName(const json& value) {
   if (value.is_number_float()) return "a number with a fraction or an exponent";
   if (value.is_number()) return "a whole number";
   if (value.is_object()) return "an object";
@@ -70,10 +70,10 @@ std::string typeName(const json& value) {
 }
 
 // The value a key gives a site, checked; empty or the problem.
-std::string takeValue(const std::string& where, const std::string& key, const json& value,
+std::string TakeValue(const std::string& where, const std::string& key, const json& value,
                       std::uint16_t current, std::uint16_t& taken) {
   if (!value.is_number_integer())
-    return where + "\"" + key + "\" must be a whole number, not " + typeName(value);
+    return where + "\"" + key + "\" must be a whole number, not " + TypeName(value);
   // What the save holds already is taken whatever it is; only a change is
   // held to what the editor's value field allows.
   if (value.is_number_unsigned() && value.get<std::uint64_t>() == current) {
@@ -87,16 +87,16 @@ std::string takeValue(const std::string& where, const std::string& key, const js
   return where + "\"" + key + "\" is " + value.dump() + ", not a value from 0 to 9999";
 }
 
-std::string lowerHex(std::string text) {
+std::string LowerHex(std::string text) {
   for (char& c : text)
     if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
   return text;
 }
 
-std::string readSite(const json& entry, int position, const SavedGame& original, SavedGame& game,
+std::string ReadSite(const json& entry, int position, const SavedGame& original, SavedGame& game,
                      std::vector<ValueChange>& changes, std::set<int>& given) {
   std::string where = "entry " + std::to_string(position) + " of \"sites\": ";
-  if (!entry.is_object()) return where + "a site must be an object, not " + typeName(entry);
+  if (!entry.is_object()) return where + "a site must be an object, not " + TypeName(entry);
   const auto number = entry.find("number");
   if (number == entry.end()) return where + "no \"number\"";
   if (!number->is_number_unsigned() || number->get<std::uint64_t>() < 1 ||
@@ -111,9 +111,9 @@ std::string readSite(const json& entry, int position, const SavedGame& original,
     if (key == "number") continue;
     if (key == "name" || key == "name_bytes") {
       if (!value.is_string())
-        return where + "\"" + key + "\" must be a string, not " + typeName(value);
+        return where + "\"" + key + "\" must be a string, not " + TypeName(value);
       const bool same = key == "name" ? value.get<std::string>() == SiteNameText(record)
-                                      : lowerHex(value.get<std::string>()) == SiteNameHex(record);
+                                      : LowerHex(value.get<std::string>()) == SiteNameHex(record);
       if (!same)
         return where + "\"" + key + "\" is " + value.dump() + " but the save's is \"" +
                (key == "name" ? SiteNameText(record) : SiteNameHex(record)) +
@@ -126,7 +126,7 @@ std::string readSite(const json& entry, int position, const SavedGame& original,
     if (field == nullptr) return where + "unknown key \"" + key + "\"";
     SiteRecord current = record;
     std::uint16_t taken = 0;
-    if (auto problem = takeValue(where, key, value, SiteValue(current, field->item).get(), taken);
+    if (auto problem = TakeValue(where, key, value, SiteValue(current, field->item).get(), taken);
         !problem.empty())
       return problem;
     ApplyChange(game, changes, original, site, *field, taken);
@@ -165,7 +165,7 @@ std::string ReadSitesDocument(const std::string& text, const SavedGame& original
     const auto start = what.find("] ");
     return start == std::string::npos ? what : what.substr(start + 2);
   }
-  if (!document.is_object()) return "the document must be an object, not " + typeName(document);
+  if (!document.is_object()) return "the document must be an object, not " + TypeName(document);
   for (const auto& [key, value] : document.items()) {
     if (key == "format_version") {
       if (!value.is_number_integer() || value.get<std::int64_t>() != SitesFormatVersion)
@@ -177,14 +177,14 @@ std::string ReadSitesDocument(const std::string& text, const SavedGame& original
   }
   const auto sites = document.find("sites");
   if (sites == document.end()) return "no \"sites\"";
-  if (!sites->is_array()) return "\"sites\" must be an array, not " + typeName(*sites);
+  if (!sites->is_array()) return "\"sites\" must be an array, not " + TypeName(*sites);
 
   SavedGame result = game;
   std::vector<ValueChange> found = changes;
   std::set<int> given;
   int position = 0;
   for (const json& entry : *sites) {
-    if (auto problem = readSite(entry, ++position, original, result, found, given);
+    if (auto problem = ReadSite(entry, ++position, original, result, found, given);
         !problem.empty())
       return problem;
   }
