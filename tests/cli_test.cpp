@@ -132,6 +132,9 @@ class CommandLine : public ::testing::Test {
     const bool root = geteuid() == 0;
     const pid_t child = fork();
     if (child == 0) {
+      // No controlling terminal: nothing the child runs can reach the one
+      // the tests run in.
+      setsid();
       const int input =
           ::open(options.terminalInput ? terminalPath.c_str() : in.c_str(), O_RDONLY | O_NOCTTY);
       const int output = ::open(options.fullOutput ? "/dev/full" : out.c_str(),
@@ -218,6 +221,24 @@ TEST_F(CommandLine, HelpVersionAndUsageErrors) {
   for (const auto& c : usage) {
     SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
     ExpectUsageError(Qvu(c.args), c.problem);
+  }
+  EXPECT_EQ(Save(), original);
+}
+
+TEST_F(CommandLine, TheScreensNeedATerminalTheVerbsDoNot) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, {"G.SAV"}, {"NOPE.SAV"}}) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    const Result result = Qvu(args);
+    EXPECT_EQ(result.code, 1);
+    EXPECT_TRUE(result.err.starts_with("qvu: needs a terminal")) << result.err;
+    EXPECT_EQ(result.out, "");
+  }
+  // Whatever TERM says.
+  for (const char* term : {"TERM=dumb", "TERM=linux", "TERM=xterm-256color"}) {
+    RunOptions options;
+    options.environment = {term};
+    EXPECT_EQ(Qvu({"show", "G.SAV", "1"}, options).out, Qvu({"show", "G.SAV", "1"}).out) << term;
   }
   EXPECT_EQ(Save(), original);
 }
