@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "pick_settings.h"
 #include "platform/headless_backend.h"
 #include "platform/runtime.h"
 #include "savegame/game_selection.h"
@@ -92,8 +93,10 @@ FuzzOutcome FuzzProgram(std::uint32_t seed, int runs, int keysPerRun, double sec
     if (seconds > 0 &&
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > seconds)
       break;
+    // A run cut short inside the file picker leaves its settings changed.
+    const PickSettingsKept pickSettings;
     platform::HeadlessBackend backend;
-    backend.recordWaits = false;
+    backend.setRecordWaits(false);
     for (int k = 0; k < keysPerRun; ++k) {
       if (random() % 500 == 0) {
         backend.pushCtrlBreak();

@@ -8,8 +8,10 @@
 
 namespace {
 
+using platform::KeyReader;
 using platform::rowColours;
 using platform::rowText;
+using platform::Screen;
 
 class OpenGivenFile : public HeadlessTest {
  protected:
@@ -34,17 +36,21 @@ TEST_F(OpenGivenFile, RosterFirstThenEscLeadsToTheMainMenu) {
   backend.push({pckeys::Esc, pckeys::Esc});
   EXPECT_EQ(RunProgram(ChooseGameFile, EditSavedGame, EditGivenGame), 0);
 
-  const auto& w = backend.waits;
-  ASSERT_EQ(w.size(), 2u);
-  EXPECT_EQ(rowText(w[0], 1, 18, 64), "ALL ACTIVE SITES IN THE ORDER THEY WERE CREATED");
-  EXPECT_EQ(rowText(w[0], 3, 10, 23), " 1  Given1    ");
-  EXPECT_EQ(rowText(w[0], 11, 50, 63), "49  Given49   ");
-  EXPECT_EQ(rowColours(w[0], 3, 10, 23), Repeat(0x1F, 14));
-  EXPECT_EQ(rowText(w[0], 24, 8, 70),
+  // The first key read is the site prompt's, over the given save's roster.
+  const platform::WaitList waits = backend.waits();
+  ASSERT_EQ(waits.size(), 2u);
+  const Screen& roster = waits.front();
+  EXPECT_EQ(rowText(roster, 1, 18, 64), "ALL ACTIVE SITES IN THE ORDER THEY WERE CREATED");
+  EXPECT_EQ(rowText(roster, 3, 10, 23), " 1  Given1    ");
+  EXPECT_EQ(rowText(roster, 11, 50, 63), "49  Given49   ");
+  EXPECT_EQ(rowColours(roster, 3, 10, 23), Repeat(0x1F, 14));
+  EXPECT_EQ(rowText(roster, 24, 8, 70),
             "Enter the number of the site to edit, or press Esc to exit. 0  ");
-  // The menu as the program shows it first, the highlight on Quit.
-  EXPECT_EQ(rowText(w[1], 3, 26, 55), "QUORVANTELIS VIEWING UTILITIES");
-  EXPECT_EQ(rowColours(w[1], 10, 27, 55), Repeat(0x70, 29));
+  EXPECT_EQ(waits.of(KeyReader::EntryField).size(), 1u);
+  // Then the menu as the program shows it first, the highlight on Quit.
+  const Screen& menu = waits.after(roster).front();
+  EXPECT_EQ(rowText(menu, 3, 26, 55), "QUORVANTELIS VIEWING UTILITIES");
+  EXPECT_EQ(rowColours(menu, 10, 27, 55), Repeat(0x70, 29));
   EXPECT_EQ(ReadBytes("GIVEN.SAV"), original);
 }
 
@@ -58,7 +64,7 @@ TEST_F(OpenGivenFile, AFileThatCannotBeLoadedEndsWithItsError) {
     SetUp();
     GameFileName = (dir.path() / c.name).string();
     EXPECT_EQ(ExitCodeOf([] { RunProgram(ChooseGameFile, EditSavedGame, EditGivenGame); }), c.code);
-    EXPECT_TRUE(backend.waits.empty()) << "no screen waited for a key";
+    EXPECT_TRUE(backend.waits().empty()) << "no screen waited for a key";
   }
 }
 
