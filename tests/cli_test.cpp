@@ -659,6 +659,20 @@ TEST_F(CommandLine, ListMatchesAsThePickerDoesWithoutItsLimit) {
   const Result missing = Qvu({"list", "nowhere"});
   EXPECT_EQ(missing.code, 3);
   EXPECT_TRUE(missing.err.starts_with("qvu: nowhere: no such folder")) << missing.err;
+  const Result notFolder = Qvu({"list", "G.SAV"});
+  EXPECT_EQ(notFolder.code, 3);
+
+  // A folder that cannot be read, as a user file modes apply to.
+  fs::create_directory("locked");
+  fs::permissions("locked", fs::perms::none);
+  fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+  RunOptions asNobody;
+  asNobody.asNobody = true;
+  const Result locked = Qvu({"list", "locked"}, asNobody);
+  EXPECT_EQ(locked.code, 5);
+  EXPECT_TRUE(locked.err.starts_with("qvu: locked: access denied")) << locked.err;
+  fs::permissions("locked", fs::perms::owner_all);
 }
 
 TEST_F(CommandLine, SamplesAreWrittenOnceAndNeverOverwritten) {
