@@ -689,6 +689,11 @@ TEST_F(CommandLine, SamplesAreWrittenOnceAndNeverOverwritten) {
   EXPECT_EQ(many.code, 0);
   EXPECT_EQ(std::count(many.out.begin(), many.out.end(), '\n'), 12);
   EXPECT_EQ(Qvu({"sites", "lots/GAME012.SAV"}).code, 0);
+  const Result inTheWay = Qvu({"samples", "G.SAV"});
+  EXPECT_EQ(inTheWay.code, 3);
+  EXPECT_TRUE(inTheWay.err.starts_with("qvu: G.SAV: no such folder, or a part of the path is not"))
+      << inTheWay.err;
+  EXPECT_EQ(Save(), original);
 }
 
 TEST_F(CommandLine, EveryWriteIsBackedUpAndRestoreBringsItBack) {

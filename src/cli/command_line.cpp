@@ -409,9 +409,12 @@ int RestoreFromBackup(const std::string& path, const std::string& which) {
 int WriteSamples(const std::string& directory, int many) {
   std::error_code error;
   std::filesystem::create_directories(directory, error);
+  // EEXIST: a file where the folder should be, which DOS called path not found.
   if (error)
     return ReportFault(directory,
-                       platform::dosErrorFromErrno(error.value(), platform::IoStep::Write));
+                       error == std::errc::file_exists
+                           ? 3
+                           : platform::dosErrorFromErrno(error.value(), platform::IoStep::Write));
   int status = 0;
   auto game = std::make_unique<SavedGame>();
   for (const samples::SampleFile& sample :
