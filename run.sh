@@ -11,7 +11,7 @@ notice=
 if ((${#saves[@]} == 0)); then
   samples=${XDG_CACHE_HOME:-$HOME/.cache}/qvu-samples
   existing=("$samples"/*.sav)
-  ((${#existing[@]})) || "$here/build/qvu-samples" "$samples" >/dev/null
+  ((${#existing[@]})) || "$here/build/qvu" samples "$samples" >/dev/null
   notice="No saved games here, so qvu ran in $samples on sample saves."
   echo "No saved games here; starting qvu in $samples on sample saves." >&2
   cd "$samples"

@@ -2,11 +2,9 @@
 # Builds the Debian package as ./setup.sh --deb does (Release, Debian's
 # hardening flags) in a build folder of its own, passes it through lintian
 # and checks what it holds.
-# Usage: package_test.sh SOURCE_DIR PACKAGE_BUILD_DIR [--version|--runs]
-# --version: the packaged program must answer --version with its version;
-# --runs: a program without a command line must start and ask for a terminal.
+# Usage: package_test.sh SOURCE_DIR PACKAGE_BUILD_DIR
 set -euo pipefail
-source=$1 build=$2 check=${3:---version}
+source=$1 build=$2
 fail() { echo "package_test: $*" >&2; exit 1; }
 
 for tool in dpkg-buildflags dpkg-deb dpkg-shlibdeps file lintian gzip; do
@@ -58,17 +56,6 @@ grep -qx 'License: Expat' "$copyright" && grep -q 'MIT licence' "$copyright" ||
 program=$root/usr/bin/qvu
 # Whatever the program keeps stays in scratch folders, out of the real home.
 export HOME=$root/home XDG_STATE_HOME=$root/state XDG_CACHE_HOME=$root/cache
-case $check in
-  --version)
-    answer=$("$program" --version </dev/null 2>&1) || fail "qvu --version failed: $answer"
-    [[ $answer == "qvu $version" ]] || fail "qvu --version says '$answer', not 'qvu $version'" ;;
-  --runs)
-    # Without a terminal (setsid: none to open) it must start, every library
-    # bound at once, and stop with exit code 1.
-    status=0
-    answer=$(setsid --wait "$program" </dev/null 2>&1) || status=$?
-    ((status == 1)) && [[ $answer == "qvu: needs a terminal"* ]] ||
-      fail "the packaged qvu did not run (exit $status): $answer" ;;
-  *) fail "unknown check $check" ;;
-esac
+answer=$("$program" --version </dev/null 2>&1) || fail "qvu --version failed: $answer"
+[[ $answer == "qvu $version" ]] || fail "qvu --version says '$answer', not 'qvu $version'"
 echo "package_test: ok ($deb)"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Runs a copy of run.sh beside stand-ins for setup.sh, build/qvu and
-# build/qvu-samples, and checks where qvu runs, the samples notice before
-# and after it, and that qvu's exit code comes back.
+# Runs a copy of run.sh beside stand-ins for setup.sh and build/qvu, and
+# checks where qvu runs, the samples notice before and after it, and that
+# qvu's exit code comes back.
 # Usage: run_script_test.sh SOURCE_DIR
 set -euo pipefail
 source=$1
@@ -18,20 +18,18 @@ cat >"$checkout/setup.sh" <<EOF
 echo "setup QVU_TARGETS=\$QVU_TARGETS \$*" >>"$calls"
 exit \${QVU_TEST_SETUP_EXIT:-0}
 EOF
-# The samples are written by build/qvu-samples DIR or by build/qvu samples DIR.
 cat >"$checkout/build/qvu" <<EOF
 #!/bin/bash
-if [[ \$1 == samples ]]; then exec "$checkout/build/qvu-samples" "\$2"; fi
+if [[ \$1 == samples ]]; then
+  mkdir -p "\$2" && : >"\$2/ALPHA.SAV"
+  echo "samples \$2" >>"$calls"
+  exit
+fi
 echo "qvu in \$PWD" >&2
 echo "qvu" >>"$calls"
 exit \${QVU_TEST_EXIT:-0}
 EOF
-cat >"$checkout/build/qvu-samples" <<EOF
-#!/bin/bash
-mkdir -p "\$1" && : >"\$1/ALPHA.SAV"
-echo "samples \$1" >>"$calls"
-EOF
-chmod +x "$checkout/setup.sh" "$checkout/build/qvu" "$checkout/build/qvu-samples"
+chmod +x "$checkout/setup.sh" "$checkout/build/qvu"
 
 # run_in DIR [VAR=VALUE...]: run.sh from DIR with a scratch home.
 run_in() {

@@ -113,10 +113,10 @@ cmake --build build-x -j$(nproc) --target all"
 fi
 
 # The program alone needs none of the tests' packages and builds no tests.
-QVU_TARGETS="qvu qvu-samples" run_case none user "libgtest-dev tmux strace lintian" -- --program
+QVU_TARGETS="qvu qvu-screens" run_case none user "libgtest-dev tmux strace lintian" -- --program
 ((status == 0)) || fail "--program: exit $status: $out"
 expected="cmake -S . -B build -DBUILD_TESTING=OFF -DQVU_BENCHMARKS=OFF
-cmake --build build -j$(nproc) --target qvu qvu-samples"
+cmake --build build -j$(nproc) --target qvu qvu-screens"
 [[ $calls == "$expected" ]] || fail "--program: ran"$'\n'"$calls"
 grep -q '^built in [0-9]* s: build/qvu$' <<<"$out" || fail "--program: no summary line: $out"
 
