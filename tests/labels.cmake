@@ -3,19 +3,18 @@
 # fuzz, the package build). A test takes the label of the first pattern its
 # name matches, and "unit" when none does, so a new test needs a line here
 # only when it is not a unit test and its name matches no pattern yet.
-set(QVU_TEST_LABELS
-  "^(key_fuzz_long|package_deb)$" long
-  "^e2e_" e2e
-  "^[a-z]+_fault_" faults
-  "^screen_pictures$" screens
-  # GoogleTest suites that compare screens cell by cell (after the
-  # prefix of a parameterised suite, if any).
-  "^([A-Za-z0-9_]+/)?(BackupPrompt|EntryField|FatalError(Key|Screen)|FilePicker|Helpers|MainMenu|MenuItems|MoreHint|OpenGivenFile|PickWindowTest|Pointer|ScreenValue|SitesFlow|WindowHeight)\\."
-    screens
-)
-
 function(qvu_test_label name out)
-  set(table ${QVU_TEST_LABELS})
+  set(table
+    "^(key_fuzz_long|package_deb)$" long
+    # The real program in tmux or on a pseudo-terminal.
+    "^(e2e_.*|bytes_per_key|ProgramTest\\..*)$" e2e
+    "^[a-z]+_fault_" faults
+    "^screen_pictures$" screens
+    # GoogleTest suites that compare screens cell by cell (after the
+    # prefix of a parameterised suite, if any).
+    "^([A-Za-z0-9_]+/)?(BackupPrompt|EntryField|FatalError(Key|Screen)|FilePicker|Helpers|MainMenu|MenuItems|MoreHint|OpenGivenFile|Picker(LongNames|Messages|Names)|PickWindowTest|Pointer|ScreenValue|SitesFlow|WindowHeight)\\."
+      screens
+  )
   while(table)
     list(POP_FRONT table pattern label)
     if(name MATCHES "${pattern}")
@@ -26,7 +25,8 @@ function(qvu_test_label name out)
   set(${out} unit PARENT_SCOPE)
 endfunction()
 
-# Call at the end of a tests folder: labels the tests it added, and has
+# Call at the end of every folder that adds tests (tests/test_labels fails
+# while one has tests without a label): labels the tests it added, and has
 # ctest label, as it reads them, the tests that gtest_discover_tests finds
 # in GoogleTest programs (their names are known only once built).
 function(qvu_label_tests)

@@ -15,7 +15,8 @@ for label in unit screens e2e faults long; do
   echo "$label: $n"
   sum=$((sum + n))
 done
-((sum == total)) || fail "$total tests, but $sum labels among unit, screens, e2e, faults, long"
+((sum == total)) ||
+  fail "$total tests, but $sum labels among unit, screens, e2e, faults, long: a folder that adds tests calls qvu_label_tests() at its end"
 quick=$("$ctest" -N -LE long)
 ! grep -q ' key_fuzz_long$' <<<"$quick" || fail "ctest -LE long still runs key_fuzz_long"
 grep -q ' key_fuzz_long$' < <("$ctest" -N -L long) || fail "key_fuzz_long is not labelled long"
