@@ -17,7 +17,7 @@ cd "$(dirname "$0")"
 # package test.
 program_packages=(g++ cmake make libcli11-dev nlohmann-json3-dev)
 deb_packages=(dpkg-dev file)
-test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev tmux strace util-linux
+test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev pkg-config tmux strace util-linux
   dpkg-dev file lintian)
 
 mode=tests
