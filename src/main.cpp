@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/backend.h"
 #include "platform/runtime.h"
 #include "platform/terminal/terminal_backend.h"
 #include "savegame/game_selection.h"
@@ -22,6 +23,9 @@ int main() {
   try {
     platform::start(*terminal);
     code = RunProgram();
+    // RestoreScreen's blank screen is shown before the terminal is handed
+    // back: on a terminal without an alternate screen it is what stays.
+    platform::presentScreen();
   } catch (const platform::ProgramExit& exit) {
     code = exit.code;
     message = exit.message;

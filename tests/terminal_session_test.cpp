@@ -112,7 +112,12 @@ TEST(TerminalSession, OpenSetsRawModeAndCloseRestoresExactly) {
     auto backend = platform::openTerminal(error);
     Check(backend != nullptr, "no backend: " + error);
     tcgetattr(tty, &during);
-    Check(!(during.c_lflag & (ICANON | ECHO | ISIG | IEXTEN)), "not raw (lflag)");
+    Check(!(during.c_lflag & (ICANON | ECHO | IEXTEN)), "not raw (lflag)");
+    // The kernel raises Ctrl-Break (Ctrl-\) as SIGINT; no other key signals.
+    Check((during.c_lflag & (ISIG | NOFLSH)) == (ISIG | NOFLSH), "ISIG, NOFLSH");
+    Check(during.c_cc[VINTR] == 28 && during.c_cc[VQUIT] == _POSIX_VDISABLE &&
+              during.c_cc[VSUSP] == _POSIX_VDISABLE,
+          "signal characters");
     Check(!(during.c_iflag & (IXON | ICRNL)), "not raw (iflag)");
     Check(during.c_cc[VMIN] == 0 && during.c_cc[VTIME] == 0, "VMIN/VTIME");
     Check(backend->screenSize() == std::pair(80, 25), "screen size");

@@ -7,8 +7,15 @@ void HeadlessBackend::pushText(const std::string& text) {
 }
 
 std::optional<KeyEvent> HeadlessBackend::readKey(int timeoutMs) {
-  const bool waiting = timeoutMs < 0;
+  // A wait with a time limit is one the user sees too; with no key left it
+  // ends when the time is over.
+  const bool waiting = timeoutMs != 0;
   if (next_ == script_.size() || (!waiting && !script_[next_].ahead)) {
+    if (timeoutMs > 0) {
+      if (recordWaits && last_.cells) waits.push_back(*last_.cells);
+      sounds.push_back("wait " + std::to_string(timeoutMs));
+      return std::nullopt;
+    }
     if (!waiting) return std::nullopt;
     throw ScriptEnded();
   }

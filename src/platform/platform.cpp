@@ -26,9 +26,14 @@ namespace {
 Backend* backend = nullptr;
 std::deque<KeyEvent> typedAhead;
 
-// Takes in every key the backend already has, without waiting.
+// Takes in the keys the backend already has, without waiting, up to the
+// limit.
 void collectTypedAhead() {
-  while (auto event = backend->readKey(0)) typedAhead.push_back(*event);
+  while (typedAhead.size() < MaxTypedAhead) {
+    auto event = backend->readKey(0);
+    if (!event) break;
+    typedAhead.push_back(*event);
+  }
 }
 
 KeyEvent nextEvent() {
@@ -70,6 +75,18 @@ void flushKeys() {
 }
 
 void setDecisionKeys(bool on) { backend->setDecisionKeys(on); }
+
+void waitForKey(int milliseconds) {
+  std::optional<KeyEvent> event;
+  if (!typedAhead.empty()) {
+    event = typedAhead.front();
+    typedAhead.pop_front();
+  } else {
+    presentScreen();
+    event = backend->readKey(milliseconds);
+  }
+  if (event && event->ctrlBreak) typedAhead.push_front(*event);
+}
 
 [[noreturn]] void halt(int code, std::string message, std::string detail) {
   throw ProgramExit{code, std::move(message), std::move(detail)};

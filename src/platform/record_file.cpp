@@ -1,6 +1,7 @@
 #include "record_file.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -92,6 +93,13 @@ int writeRecord(platform::RecordFile& file, const void* record) {
   struct stat info {};
   if (::fstat(file.fd, &info) != 0) return dosErrorFromErrno(errno, IoStep::Write);
   if (info.st_size < start + static_cast<off_t>(file.recordSize)) return platform::DosShortWrite;
+  // Under a file size limit the kernel cuts a write at the limit (and SIGXFSZ,
+  // ignored, would otherwise end the program): a record that would cross it
+  // is not written at all, so that no torn record is left.
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      static_cast<rlim_t>(start) + file.recordSize > limit.rlim_cur)
+    return platform::DosShortWrite;
 
   std::size_t done = 0;
   while (done < file.recordSize) {

@@ -1,6 +1,7 @@
 #include "site_editor.h"
 
 #include "platform/entry_field.h"
+#include "platform/keyboard.h"
 #include "savegame/saved_game.h"
 #include "shell/helpers.h"
 #include "site_view.h"
@@ -51,7 +52,9 @@ void EditSite() {
   } while (LastKey != 27);
   ClearLine(24);
   if (Changed) WriteCentred("F9 - Abort Changes     F10 - Save Changes", 24, 0x1B);
+  platform::setDecisionKeys(true);
   GetKey();
+  platform::setDecisionKeys(false);
   if (LastKey == 195) {
     ReadGameRecord();
   } else {
