@@ -24,7 +24,38 @@ namespace platform {
 namespace {
 
 Backend* backend = nullptr;
-std::deque<KeyEvent> typedAhead;
+
+// The keys typed ahead. A Ctrl-Break among them is looked for before every
+// key, so they are counted rather than searched for.
+class KeyQueue {
+ public:
+  bool empty() const { return keys_.empty(); }
+  std::size_t size() const { return keys_.size(); }
+  bool holdsBreak() const { return breaks_ > 0; }
+  void push(const KeyEvent& event) {
+    keys_.push_back(event);
+    breaks_ += event.ctrlBreak ? 1 : 0;
+  }
+  void pushFront(const KeyEvent& event) {
+    keys_.push_front(event);
+    breaks_ += event.ctrlBreak ? 1 : 0;
+  }
+  KeyEvent pop() {
+    const KeyEvent event = keys_.front();
+    keys_.pop_front();
+    breaks_ -= event.ctrlBreak ? 1 : 0;
+    return event;
+  }
+  void clear() {
+    keys_.clear();
+    breaks_ = 0;
+  }
+
+ private:
+  std::deque<KeyEvent> keys_;
+  std::size_t breaks_ = 0;
+};
+KeyQueue typedAhead;
 
 // Takes in the keys the backend already has, without waiting, up to the
 // limit.
@@ -32,18 +63,16 @@ void collectTypedAhead() {
   while (typedAhead.size() < MaxTypedAhead) {
     auto event = backend->readKey(0);
     if (!event) break;
-    typedAhead.push_back(*event);
+    typedAhead.push(*event);
   }
 }
 
 KeyEvent nextEvent() {
   while (typedAhead.empty()) {
     presentScreen();
-    if (auto event = backend->readKey(-1)) typedAhead.push_back(*event);
+    if (auto event = backend->readKey(-1)) typedAhead.push(*event);
   }
-  KeyEvent event = typedAhead.front();
-  typedAhead.pop_front();
-  return event;
+  return typedAhead.pop();
 }
 
 }  // namespace
@@ -79,13 +108,12 @@ void setDecisionKeys(bool on) { backend->setDecisionKeys(on); }
 void waitForKey(int milliseconds) {
   std::optional<KeyEvent> event;
   if (!typedAhead.empty()) {
-    event = typedAhead.front();
-    typedAhead.pop_front();
+    event = typedAhead.pop();
   } else {
     presentScreen();
     event = backend->readKey(milliseconds);
   }
-  if (event && event->ctrlBreak) typedAhead.push_front(*event);
+  if (event && event->ctrlBreak) typedAhead.pushFront(*event);
 }
 
 [[noreturn]] void halt(int code, std::string message, std::string detail) {
@@ -105,21 +133,15 @@ KeyPress ReadKeyPress() {
   // before it; look at everything already typed before taking one key.
   collectTypedAhead();
   for (;;) {
-    bool ctrlBreak = false;
-    for (const auto& event : typedAhead) ctrlBreak = ctrlBreak || event.ctrlBreak;
-    if (ctrlBreak) {
+    if (typedAhead.holdsBreak()) {
       typedAhead.clear();
       WriteLine("^C");
       presentScreen();
       halt(255, "^C");
     }
-    if (!typedAhead.empty()) {
-      const KeyPress key = typedAhead.front().key;
-      typedAhead.pop_front();
-      return key;
-    }
+    if (!typedAhead.empty()) return typedAhead.pop().key;
     presentScreen();
-    if (auto event = backend->readKey(-1)) typedAhead.push_back(*event);
+    if (auto event = backend->readKey(-1)) typedAhead.push(*event);
   }
 }
 
