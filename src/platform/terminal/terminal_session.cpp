@@ -361,28 +361,35 @@ bool takeInterrupt() {
 }
 
 bool handleJobControl() {
-  if (const int signal = stopSignal) {
-    stopSignal = 0;
-    // In the background the terminal is the shell's: left alone.
-    if (active && inForeground()) takeDown();
+  int signal = stopSignal;
+  for (;;) {
+    if (signal != 0) {
+      stopSignal = 0;
+      // In the background the terminal is the shell's: left alone.
+      if (active && inForeground()) takeDown();
+      active = false;
+      restoreArmed = 0;
+      continuePending = 0;
+      stopProcess(signal);
+      // The kernel drops a stop for a process group whose shell has gone:
+      // the terminal is lost to the program, as on a hang-up.
+      if (!continuePending) dieOf(SIGHUP);
+    }
+    if (!continuePending) return false;
+    continuePending = 0;
+    if (inForeground()) {
+      // After an outside SIGSTOP the terminal may still be set up, or the
+      // shell may have reset it: the sets are made again either way.
+      setUp();
+      return true;
+    }
+    // Continued in the background: the program waits for keys, so it
+    // stops as a background job that reads its terminal does, until the
+    // shell brings it back (which continues it again).
     active = false;
     restoreArmed = 0;
-    stopProcess(signal);
-    // The kernel may drop the stop (an orphaned process group); either way
-    // the terminal is looked at again.
-    continuePending = 1;
+    signal = SIGTTIN;
   }
-  if (!continuePending) return false;
-  continuePending = 0;
-  if (!inForeground()) {
-    active = false;
-    restoreArmed = 0;
-    return false;
-  }
-  // After an outside SIGSTOP the terminal may still be set up, or the
-  // shell may have reset it: the sets are made again either way.
-  setUp();
-  return true;
 }
 
 void dieOnTerminationSignal() {
