@@ -125,7 +125,11 @@ TEST_F(ProgramTest, SignalsLeaveTheTerminalSane) {
 }
 
 TEST_F(ProgramTest, FloodOfInputKeepsMemoryBounded) {
-  ProgramOnPty program(dir.path());
+  // Under AddressSanitizer freed blocks are held back for a while (256 MB
+  // of them by default): that is the sanitizer's memory, not the program's.
+  ProgramOptions options;
+  options.environment = {"ASAN_OPTIONS=quarantine_size_mb=0:thread_local_quarantine_size_kb=0"};
+  ProgramOnPty program(dir.path(), options);
   ToEditing(program);
   const long before = program.peakMemoryKiB();
   // 40 MiB of a key the EDITING screen ignores, then a change, Esc and F9.

@@ -9,8 +9,6 @@
 source "$(dirname "$0")/lib.sh"
 qvu=$1
 
-head -c 43778 /dev/zero >"$E2E_DIR/GAME1.SAV"
-
 expect_screen() {
   [[ $(e2e_tmux display -p -t e2e '#{alternate_on}') == "$2" ]] ||
     e2e_fail "$1: alternate screen is not $2"
@@ -53,14 +51,10 @@ e2e_type "clear; fg; echo EXIT=\$?"
 e2e_wait_for "QUORVANTELIS VIEWING UTILITIES"
 expect_screen "after SIGSTOP and fg" 1 0
 
-# Raw mode is back: the keys reach the program, Ctrl-\ is Ctrl-Break.
-e2e_keys Up Enter
-e2e_wait_for "GAME1.SAV"
-e2e_keys Enter
-e2e_wait_for "Enter the number of the site to edit"
-e2e_keys 7 Enter
-e2e_wait_for "F2 - Edit        F9 - Exit"
+# Raw mode is back: Ctrl-\ is Ctrl-Break, which the menu ignores (a
+# SIGQUIT would end the program with 131), and Esc on Quit acts at once.
 e2e_keys 'C-\'
-e2e_expect_exit 255
+e2e_keys Escape
+e2e_expect_exit 0
 e2e_expect_terminal_restored
 echo "ok: stop, background, foreground"
