@@ -485,4 +485,76 @@ TEST(TerminalSession, TerminationWhileTheTerminalDoesNotRead) {
   }
 }
 
+// Waits (with a generous guard) until the terminal's line mode is as wanted.
+bool AwaitLineMode(int tty, bool canonical) {
+  const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  termios modes{};
+  while (std::chrono::steady_clock::now() < guard) {
+    if (tcgetattr(tty, &modes) == 0 && ((modes.c_lflag & ICANON) != 0) == canonical) return true;
+    usleep(1000);
+  }
+  return false;
+}
+
+// The child plays the shell with job control: the program runs as a job of
+// its own process group, is stopped with SIGTSTP, continued in the
+// background, and brought back to the foreground.
+TEST(TerminalSession, StopAndContinueGiveTheTerminalBackAndTakeItAgain) {
+  const auto run = RunOnTerminal([] {
+    signal(SIGTTOU, SIG_IGN);  // the shell hands the terminal on from the background
+    const int tty = open("/dev/tty", O_RDWR);
+    const pid_t job = fork();
+    if (job == 0) {
+      setpgid(0, 0);
+      signal(SIGTTOU, SIG_DFL);
+      while (tcgetpgrp(tty) != getpgrp()) usleep(1000);
+      std::string error;
+      auto backend = platform::openTerminal(error);
+      Check(backend != nullptr, "no backend: " + error);
+      FilledFrame filled('A');
+      backend->present(filled.frame);
+      backend->readKey(-1);  // until SIGTERM ends it
+      _exit(0);
+    }
+    setpgid(job, job);
+    tcsetpgrp(tty, job);
+    Check(AwaitLineMode(tty, false), "the job did not set the terminal up");
+    int status = 0;
+    // Ctrl-Z, as a shell's user would send it from another terminal.
+    kill(job, SIGTSTP);
+    waitpid(job, &status, WUNTRACED);
+    Check(WIFSTOPPED(status) && WSTOPSIG(status) == SIGTSTP, "not stopped by SIGTSTP");
+    Check(AwaitLineMode(tty, true), "stopped, but the terminal not put back");
+    tcsetpgrp(tty, getpgrp());
+    // bg: it leaves the terminal alone and stops again, wanting it.
+    kill(job, SIGCONT);
+    waitpid(job, &status, WUNTRACED);
+    Check(WIFSTOPPED(status) && WSTOPSIG(status) == SIGTTIN, "no stop for the terminal");
+    termios modes{};
+    tcgetattr(tty, &modes);
+    Check((modes.c_lflag & ICANON) != 0, "the background job changed the terminal");
+    // fg: the terminal set up again and the screen painted anew.
+    tcsetpgrp(tty, job);
+    kill(job, SIGCONT);
+    Check(AwaitLineMode(tty, false), "fg did not set the terminal up again");
+    kill(job, SIGTERM);
+    waitpid(job, &status, 0);
+    Check(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM, "the job did not die of SIGTERM");
+  });
+  EXPECT_EQ(run.report, "");
+  EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
+  EXPECT_TRUE(Cooked(run.after));
+  // Set up, the frame, put back at the stop; nothing in the background; set
+  // up again and the whole frame again; put back at the end.
+  const std::size_t stop = run.output.find(Restore);
+  ASSERT_NE(stop, std::string::npos);
+  const std::string first = run.output.substr(0, stop);
+  const std::string second = run.output.substr(stop + Restore.size());
+  EXPECT_TRUE(first.starts_with(SetUpText));
+  EXPECT_EQ(Count(first, 'A'), 2000u);
+  EXPECT_TRUE(second.starts_with(SetUpText)) << "the background job wrote something";
+  EXPECT_EQ(Count(second, 'A'), 2000u) << "not repainted in full";
+  EXPECT_TRUE(second.ends_with(Restore));
+}
+
 }  // namespace
