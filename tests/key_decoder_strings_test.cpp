@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "key_names.h"
+#include "key_decoder_support.h"
 
 namespace {
 
-using namespace keynames;
+using namespace keydecoding;
 using namespace pckeys;
 
 const std::string ST = "\x1b\\";
@@ -48,7 +48,8 @@ TEST(KeyDecoderStrings, ControlStringsAndMouseReportsGiveNoKey) {
   };
   for (const auto& bytes : swallowed) {
     KeyDecoder decoder;
-    EXPECT_EQ(Names(Decode(decoder, "b" + bytes + "a", 0)), "'b' 'a'") << "bytes " << Shown(bytes);
+    EXPECT_EQ(KeyNames(Decode(decoder, "b" + bytes + "a", 0)), "'b' 'a'")
+        << "bytes " << Shown(bytes);
     EXPECT_FALSE(decoder.waiting()) << Shown(bytes);
   }
 }
@@ -63,15 +64,15 @@ TEST(KeyDecoderStrings, HowAStringEnds) {
   });
   // A string never ended is given up after 4 KiB; what follows is read.
   const std::string body(4096, 'x');
-  EXPECT_EQ(Names(DecodeSettled("\x1b]" + body + "ab")), "'b'");
-  EXPECT_EQ(Names(DecodeSettled("\x1b]" + body.substr(1) + "ab")), "(nothing)");
+  EXPECT_EQ(KeyNames(DecodeSettled("\x1b]" + body + "ab")), "'b'");
+  EXPECT_EQ(KeyNames(DecodeSettled("\x1b]" + body.substr(1) + "ab")), "(nothing)");
   // Until its end comes, time does not settle a string: its tail may
   // come much later over a slow link.
   KeyDecoder decoder;
-  EXPECT_EQ(Names(Decode(decoder, "\x1bP1+r", 0)), "(nothing)");
-  EXPECT_EQ(Names(Decode(decoder, "6b=1b5b41", 1000)), "(nothing)");
-  EXPECT_EQ(Names(Decode(decoder, "\x1b", 1000)), "(nothing)");
-  EXPECT_EQ(Names(Decode(decoder, "\\x", 1000)), "'x'");
+  EXPECT_EQ(KeyNames(Decode(decoder, "\x1bP1+r", 0)), "(nothing)");
+  EXPECT_EQ(KeyNames(Decode(decoder, "6b=1b5b41", 1000)), "(nothing)");
+  EXPECT_EQ(KeyNames(Decode(decoder, "\x1b", 1000)), "(nothing)");
+  EXPECT_EQ(KeyNames(Decode(decoder, "\\x", 1000)), "'x'");
 }
 
 // Everything above and some keys in one stream: fed in two parts split at
@@ -81,20 +82,20 @@ TEST(KeyDecoderStrings, SplitAnywhereWithinTheDelayGivesTheSameKeys) {
                              std::string("\x1bP1$r0m\x1b\\\xc3\xa9\x1b[<0;10;5M\x1b[1;5C") +
                              "\x1b[M#\xff\xfe\x1b]0;t\a\x1b[20~\r\x1b_x\x1b\\\x1b[21~";
   KeyDecoder whole;
-  const std::string expected = Names(Decode(whole, stream, 0));
+  const std::string expected = KeyNames(Decode(whole, stream, 0));
   ASSERT_EQ(expected, "'a' Down 'b' F1 {130,0} Ctrl-Right F9 Enter F10");
   for (std::size_t split = 1; split < stream.size(); ++split) {
     KeyDecoder decoder;
     auto keys = Decode(decoder, stream.substr(0, split), 0);
     for (const auto& key : Decode(decoder, stream.substr(split), 0)) keys.push_back(key);
-    EXPECT_EQ(Names(keys), expected) << "split after " << Shown(stream.substr(0, split));
+    EXPECT_EQ(KeyNames(keys), expected) << "split after " << Shown(stream.substr(0, split));
   }
   KeyDecoder bytewise;
   std::vector<KeyEvent> keys;
   for (char byte : stream)
     for (const auto& key : Decode(bytewise, std::string(1, byte), bytewise.delayMs() - 1))
       keys.push_back(key);
-  EXPECT_EQ(Names(keys), expected);
+  EXPECT_EQ(KeyNames(keys), expected);
 }
 
 // F9 (ESC [ 2 0 ~) with the input quiet for a while after its Esc.
@@ -104,7 +105,7 @@ std::string SplitF9(int idleMs, bool decision, int escapeDelay = 25) {
   decoder.setDecisionKeys(decision);
   auto keys = Decode(decoder, "\x1b", idleMs);
   for (const auto& key : Decode(decoder, "[20~", 0)) keys.push_back(key);
-  return Names(keys);
+  return KeyNames(keys);
 }
 
 TEST(KeyDecoderStrings, EscWaitsLongerWhereAKeyDecidesAWrite) {

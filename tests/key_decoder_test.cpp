@@ -2,16 +2,14 @@
 // reported by name.
 #include "platform/terminal/key_decoder.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
-#include "key_names.h"
+#include "key_decoder_support.h"
 
 namespace {
 
-using namespace keynames;
+using namespace keydecoding;
 
 using namespace pckeys;
 
@@ -164,20 +162,20 @@ TEST(KeyDecoder, LoneEscWaitsForItsDelay) {
   // 25 ms, as the README promises; the figure is written out, not taken
   // from the decoder.
   KeyDecoder decoder;
-  EXPECT_EQ(Names(Decode(decoder, "\x1b", 0)), "(nothing)");
+  EXPECT_EQ(KeyNames(Decode(decoder, "\x1b", 0)), "(nothing)");
   EXPECT_TRUE(decoder.waiting());
   EXPECT_EQ(decoder.delayMs(), 25);
-  EXPECT_EQ(Names(Decode(decoder, "", 24)), "(nothing)");
-  EXPECT_EQ(Names(Decode(decoder, "", 25)), "Esc");
+  EXPECT_EQ(KeyNames(Decode(decoder, "", 24)), "(nothing)");
+  EXPECT_EQ(KeyNames(Decode(decoder, "", 25)), "Esc");
   EXPECT_FALSE(decoder.waiting());
 }
 
 TEST(KeyDecoder, SequenceCompletedWithinTheDelayIsOneKey) {
   KeyDecoder decoder;
-  EXPECT_EQ(Names(Decode(decoder, "\x1b", 0)), "(nothing)");
-  EXPECT_EQ(Names(Decode(decoder, "[", 10)), "(nothing)");
-  EXPECT_EQ(Names(Decode(decoder, "1;5", 0)), "(nothing)");
-  EXPECT_EQ(Names(Decode(decoder, "C", 0)), "Ctrl-Right");
+  EXPECT_EQ(KeyNames(Decode(decoder, "\x1b", 0)), "(nothing)");
+  EXPECT_EQ(KeyNames(Decode(decoder, "[", 10)), "(nothing)");
+  EXPECT_EQ(KeyNames(Decode(decoder, "1;5", 0)), "(nothing)");
+  EXPECT_EQ(KeyNames(Decode(decoder, "C", 0)), "Ctrl-Right");
 }
 
 TEST(KeyDecoder, EscFollowedQuicklyByOtherKeys) {
@@ -193,7 +191,7 @@ TEST(KeyDecoder, EscFollowedQuicklyByOtherKeys) {
       {"\x1b[1;5", {}},
   };
   for (const auto& [bytes, keys] : table)
-    EXPECT_EQ(Names(DecodeSettled(bytes)), Names(keys)) << "bytes " << Shown(bytes);
+    EXPECT_EQ(KeyNames(DecodeSettled(bytes)), KeyNames(keys)) << "bytes " << Shown(bytes);
 }
 
 TEST(KeyDecoder, Utf8CharactersAsCodePage437) {
@@ -222,10 +220,10 @@ TEST(KeyDecoder, Utf8CharactersAsCodePage437) {
   });
   // A character split across two reads.
   KeyDecoder decoder;
-  EXPECT_EQ(Names(Decode(decoder, "\xe2\x95", 0)), "(nothing)");
-  EXPECT_EQ(Names(Decode(decoder, "\x90", 0)), Names({K(Char('\xcd'))}));
+  EXPECT_EQ(KeyNames(Decode(decoder, "\xe2\x95", 0)), "(nothing)");
+  EXPECT_EQ(KeyNames(Decode(decoder, "\x90", 0)), KeyNames({K(Char('\xcd'))}));
   // Never finished: dropped once the delay has passed.
-  EXPECT_EQ(Names(DecodeSettled("\xe2\x95")), "(nothing)");
+  EXPECT_EQ(KeyNames(DecodeSettled("\xe2\x95")), "(nothing)");
 }
 
 }  // namespace

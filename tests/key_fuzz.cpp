@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "pick_settings.h"
 #include "platform/headless_backend.h"
 #include "platform/runtime.h"
 #include "savegame/game_selection.h"
@@ -39,7 +40,7 @@ std::string Damage(const Bytes& before, const Bytes& after) {
     if (after[i] == before[i]) continue;
     if (!IsValueByte(i)) return "byte " + std::to_string(i) + " outside the values changed";
     const std::size_t low = i - ((i - SiteTable) % 706 - 634) % 4;
-    const unsigned value = after[low] | static_cast<unsigned>(after[low + 1]) << 8;
+    const auto value = static_cast<unsigned>(after[low] | after[low + 1] << 8);
     if (value > 9999) return "a value of " + std::to_string(value) + " was stored";
   }
   return {};
@@ -71,6 +72,11 @@ FuzzOutcome FuzzProgram(std::uint32_t seed, int runs, int keysPerRun, double sec
   std::string templ = (fs::temp_directory_path() / "qvu-fuzz-XXXXXX").string();
   const fs::path dir = mkdtemp(templ.data());
   fs::current_path(dir);
+  // The write-backs' backups go to the scratch directory, never the home.
+  const char* stateHome = std::getenv("XDG_STATE_HOME");
+  const bool hadState = stateHome != nullptr;
+  const std::string previousState = hadState ? stateHome : "";
+  setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);
 
   std::mt19937 random(seed);
   Bytes game(43778 + 100);
@@ -82,15 +88,15 @@ FuzzOutcome FuzzProgram(std::uint32_t seed, int runs, int keysPerRun, double sec
   }
   std::ofstream("SHORT.SAV", std::ios::binary) << "too short";
 
-  ListGamesAction = ChooseGameFile;
-  EditGameAction = EditSavedGame;
   const auto start = std::chrono::steady_clock::now();
   for (; outcome.runs < runs; ++outcome.runs) {
     if (seconds > 0 &&
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > seconds)
       break;
+    // A run cut short inside the file picker leaves its settings changed.
+    const PickSettingsKept pickSettings;
     platform::HeadlessBackend backend;
-    backend.recordWaits = false;
+    backend.setRecordWaits(false);
     for (int k = 0; k < keysPerRun; ++k) {
       if (random() % 500 == 0) {
         backend.pushCtrlBreak();
@@ -100,7 +106,7 @@ FuzzOutcome FuzzProgram(std::uint32_t seed, int runs, int keysPerRun, double sec
     }
     platform::start(backend);
     try {
-      RunProgram();
+      RunProgram(ChooseGameFile, EditSavedGame);
       ++outcome.exits;
     } catch (const platform::ProgramExit&) {
       ++outcome.exits;
@@ -115,8 +121,12 @@ FuzzOutcome FuzzProgram(std::uint32_t seed, int runs, int keysPerRun, double sec
     }
     if (!outcome.failure.empty()) break;
   }
-  ListGamesAction = EditGameAction = nullptr;
   fs::current_path(previous);
   fs::remove_all(dir);
+  if (hadState) {
+    setenv("XDG_STATE_HOME", previousState.c_str(), 1);
+  } else {
+    unsetenv("XDG_STATE_HOME");
+  }
   return outcome;
 }

@@ -38,14 +38,15 @@ class MainMenu : public HeadlessTest {
  protected:
   void SetUp() override {
     HeadlessTest::SetUp();
-    ListGamesAction = [] { ++listed; };
-    EditGameAction = [] { ++edited; };
     listed = edited = 0;
     InitScreen();
   }
-  void TearDown() override { ListGamesAction = EditGameAction = nullptr; }
   // Runs the menu until the script runs out, leaving its screen to look at.
-  void RunUntilWaiting() { EXPECT_THROW(Index(), ScriptEnded); }
+  void RunUntilWaiting() { EXPECT_THROW(RunMenu(), ScriptEnded); }
+  // The menu with actions that count their runs.
+  static void RunMenu() {
+    Index([] { ++listed; }, [] { ++edited; });
+  }
 
   static inline int listed = 0;
   static inline int edited = 0;
@@ -88,7 +89,7 @@ TEST_F(MainMenu, TitleScreenCellByCell) {
 
 TEST_F(MainMenu, EscOnQuitEndsAndRestoresTheScreen) {
   backend.push(pckeys::Esc);
-  EXPECT_EQ(RunProgram(), 0);
+  EXPECT_EQ(RunProgram([] { ++listed; }, [] { ++edited; }), 0);
   EXPECT_EQ(rowText(1), std::string(80, ' '));
   EXPECT_EQ(rowColours(12), Repeat(0x07, 80));
   const auto cursor = platform::getCursor();
@@ -98,49 +99,53 @@ TEST_F(MainMenu, EscOnQuitEndsAndRestoresTheScreen) {
   EXPECT_EQ(platform::borderColour(), 0);
 }
 
-TEST_F(MainMenu, ItemsRunTheirActionsAndTheHighlightReturnsToQuit) {
-  struct Case {
-    std::vector<KeyPress> keys;  // before the final Esc on Quit
-    int listed, edited, passes;
-  };
-  const Case cases[] = {
-      {{pckeys::Down, pckeys::Enter}, 1, 0, 2},
-      {{pckeys::Up, pckeys::Enter}, 0, 1, 2},
-      {{pckeys::Down, pckeys::Esc}, 0, 0, 2},  // Esc on item 1 shows the menu again
-      {{pckeys::Ctrl('Q'), pckeys::Char('c'), pckeys::Enter}, 0, 0, 1},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message()
-                 << "case with " << c.keys.size() << " keys, listed " << c.listed);
-    SetUp();
-    for (auto key : c.keys) backend.push(key);
-    if (c.passes == 2) {
-      RunUntilWaiting();
-    } else {
-      EXPECT_NO_THROW(Index()) << "Enter on Quit leaves the menu";
-    }
-    EXPECT_EQ(listed, c.listed);
-    EXPECT_EQ(edited, c.edited);
-    if (c.passes == 2) {
-      EXPECT_EQ(rowColours(10, 27, 55), Repeat(0x70, 29)) << "highlight back on Quit";
-      EXPECT_EQ(rowColours(8, 27, 55), Repeat(0x1F, 29));
-    } else {
-      EXPECT_EQ(backend.keysLeft(), 0u);
-    }
+// Keys before the final Esc on Quit, what they ran, and how many times the
+// menu was shown.
+struct ItemCase {
+  std::vector<KeyPress> keys;
+  int listed, edited, passes;
+};
+void PrintTo(const ItemCase& c, std::ostream* out) { *out << KeyNames(c.keys); }
+
+class MenuItems : public MainMenu, public testing::WithParamInterface<ItemCase> {};
+
+TEST_P(MenuItems, RunTheirActionsAndTheHighlightReturnsToQuit) {
+  const ItemCase& c = GetParam();
+  for (auto key : c.keys) backend.push(key);
+  if (c.passes == 2) {
+    RunUntilWaiting();
+  } else {
+    EXPECT_NO_THROW(RunMenu()) << "Enter on Quit leaves the menu";
+  }
+  EXPECT_EQ(listed, c.listed);
+  EXPECT_EQ(edited, c.edited);
+  if (c.passes == 2) {
+    EXPECT_EQ(rowColours(10, 27, 55), Repeat(0x70, 29)) << "highlight back on Quit";
+    EXPECT_EQ(rowColours(8, 27, 55), Repeat(0x1F, 29));
+  } else {
+    EXPECT_EQ(backend.keysLeft(), 0u);
   }
 }
+
+const ItemCase Items[] = {
+    {{pckeys::Down, pckeys::Enter}, 1, 0, 2},
+    {{pckeys::Up, pckeys::Enter}, 0, 1, 2},
+    {{pckeys::Down, pckeys::Esc}, 0, 0, 2},  // Esc on item 1 shows the menu again
+    {{pckeys::Ctrl('Q'), pckeys::Char('c'), pckeys::Enter}, 0, 0, 1},
+};
+INSTANTIATE_TEST_SUITE_P(MainMenu, MenuItems, testing::ValuesIn(Items));
 
 TEST_F(MainMenu, CtrlBreakIsIgnoredInTheMenu) {
   backend.pushCtrlBreak();
   backend.push(pckeys::Esc);
-  EXPECT_NO_THROW(Index());
+  EXPECT_NO_THROW(RunMenu());
 }
 
 TEST_F(MainMenu, LargerScreenKeepsTheMenuWindowColumns) {
   platform::HeadlessBackend wide(100, 30);
   platform::start(wide);
   InitScreen();
-  EXPECT_THROW(Index(), ScriptEnded);
+  EXPECT_THROW(RunMenu(), ScriptEnded);
   EXPECT_EQ(cellAt(30, 100), (Cell{0xBE, 0x1E}));
   EXPECT_EQ(cellAt(1, 100), (Cell{0xB8, 0x1E}));
   EXPECT_EQ(rowText(3, 36, 65), "QUORVANTELIS VIEWING UTILITIES");
@@ -154,8 +159,8 @@ TEST_F(MainMenu, LargerScreenKeepsTheMenuWindowColumns) {
 class FatalErrorScreen : public MainMenu {};
 
 TEST_F(FatalErrorScreen, AMenuWindowThatCannotBeMadeIsReported) {
-  backend.failWindows = true;
-  EXPECT_THROW(Index(), ScriptEnded);
+  backend.setFailWindows(true);
+  EXPECT_THROW(RunMenu(), ScriptEnded);
   ExpectLines({{2, 17, " *** THERE HAS BEEN AN ERROR IN THE PROGRAM *** ", 0x4E},
                {6, 33, "     File: TOVEK", 0x1E},
                {8, 33, "Procedure: Index", 0x1E},
@@ -167,23 +172,24 @@ TEST_F(FatalErrorScreen, AMenuWindowThatCannotBeMadeIsReported) {
   EXPECT_EQ(rowColours(25), Repeat(0x17, 80));
 }
 
-TEST_F(FatalErrorScreen, AnyKeyEndsWithCodeZeroOnABlankScreen) {
-  for (KeyPress key : {pckeys::F1, pckeys::Up, pckeys::Char('x')}) {
-    SetUp();
-    backend.failWindows = true;
-    backend.push(key);
-    EXPECT_EQ(ExitCodeOf([] { Index(); }), 0);
-    EXPECT_EQ(backend.keysLeft(), 0u);
-    EXPECT_EQ(rowText(2), std::string(80, ' '));
-    EXPECT_EQ(rowColours(2), Repeat(0x17, 80));
-    EXPECT_EQ(platform::getCursor().shape, platform::CursorShape::Hidden);
-  }
+class FatalErrorKey : public FatalErrorScreen, public testing::WithParamInterface<KeyPress> {};
+
+TEST_P(FatalErrorKey, EndsWithCodeZeroOnABlankScreen) {
+  backend.setFailWindows(true);
+  backend.push(GetParam());
+  EXPECT_EQ(ExitCodeOf([] { RunMenu(); }), 0);
+  EXPECT_EQ(backend.keysLeft(), 0u);
+  EXPECT_EQ(rowText(2), std::string(80, ' '));
+  EXPECT_EQ(rowColours(2), Repeat(0x17, 80));
+  EXPECT_EQ(platform::getCursor().shape, platform::CursorShape::Hidden);
 }
+INSTANTIATE_TEST_SUITE_P(AnyKey, FatalErrorKey,
+                         testing::Values(pckeys::F1, pckeys::Up, pckeys::Char('x')));
 
 TEST_F(FatalErrorScreen, CtrlBreakAtItsKeyEndsWith255) {
-  backend.failWindows = true;
+  backend.setFailWindows(true);
   backend.pushCtrlBreak();
-  EXPECT_EQ(ExitCodeOf([] { Index(); }), 255);
+  EXPECT_EQ(ExitCodeOf([] { RunMenu(); }), 255);
   // "^C" at the cursor, which ClearScreen left at the top left.
   EXPECT_EQ(rowText(1, 1, 3), "^C ");
   EXPECT_EQ(rowText(2, 17, 20), " ***") << "the screen is left as it was";

@@ -21,32 +21,36 @@ class PickerMessages : public HeadlessTest {
   void SetUp() override {
     HeadlessTest::SetUp();
     // The list's window cannot be made: "Insufficient memory".
-    backend.failWindows = true;
+    backend.setFailWindows(true);
     ClearScreen();
   }
   TempDir dir;
 };
 
-TEST_F(PickerMessages, AMessageStaysForItsTimeOrUntilAKey) {
+TEST_F(PickerMessages, AMessageStaysForItsTime) {
   WriteBytes("GAME1.SAV", std::vector<unsigned char>(43778, 0));
   // No key: the message stands for 1.5 seconds, then the picker returns.
   ChooseGameFile();
-  EXPECT_EQ(backend.sounds, std::vector<std::string>{"wait 1500"});
-  ASSERT_EQ(backend.waits.size(), 1u);
-  EXPECT_EQ(rowText(backend.waits[0], 1, 1, 20), "Insufficient memory ");
+  EXPECT_EQ(backend.sounds(), std::vector<std::string>{"wait 1500"});
+  ASSERT_EQ(backend.waits().size(), 1u);
+  EXPECT_EQ(rowText(backend.waits().front(), 1, 1, 20), "Insufficient memory ");
   EXPECT_EQ(GameFileName, "");
+}
 
-  // A key ends the wait and is used up: the next key read gets the one after.
-  SetUp();
+TEST_F(PickerMessages, AKeyEndsTheWaitAndIsUsedUp) {
+  WriteBytes("GAME1.SAV", std::vector<unsigned char>(43778, 0));
   backend.push({pckeys::Char('x'), pckeys::Char('y')});
   ChooseGameFile();
-  EXPECT_TRUE(backend.sounds.empty());
+  EXPECT_TRUE(backend.sounds().empty());
+  ASSERT_EQ(backend.waits().size(), 1u);
+  EXPECT_EQ(rowText(backend.waits().front(), 1, 1, 20), "Insufficient memory ");
+  // The next key read gets the one after it.
   GetKey();
   EXPECT_EQ(LastKey, 'y');
+}
 
-  // Ctrl-Break during the wait is kept for the next key read, which ends
-  // the program as Ctrl-Break does.
-  SetUp();
+TEST_F(PickerMessages, CtrlBreakDuringTheWaitIsKeptForTheNextKeyRead) {
+  WriteBytes("GAME1.SAV", std::vector<unsigned char>(43778, 0));
   backend.pushCtrlBreak();
   ChooseGameFile();
   EXPECT_EQ(ExitCodeOf([] { GetKey(); }), 255);
@@ -54,7 +58,7 @@ TEST_F(PickerMessages, AMessageStaysForItsTimeOrUntilAKey) {
 
 TEST_F(PickerMessages, NoFilesSoundsTheAlertWithoutAWait) {
   ChooseGameFile();
-  EXPECT_EQ(backend.sounds,
+  EXPECT_EQ(backend.sounds(),
             (std::vector<std::string>{"tone 750", "pause 100", "tone 200", "pause 100", "tone 750",
                                       "pause 100", "off"}));
 }
@@ -82,9 +86,9 @@ TEST_F(PickerLongNames, ShownApartAndHandedBackWhole) {
   backend.push({pckeys::Down, pckeys::Enter});
   Text chosen;
   ASSERT_EQ(PickFile("*.SAV", 1, 10, 7, 23, 4, MenuColors, chosen), PickOk);
-  ASSERT_FALSE(backend.waits.empty());
-  EXPECT_EQ(rowText(backend.waits[0], 8, 11, 25), " CAMP~SAVE.SAV ");
-  EXPECT_EQ(rowText(backend.waits[0], 8, 26, 40), " CAMP~NUAL.SAV ");
+  ASSERT_FALSE(backend.waits().empty());
+  EXPECT_EQ(rowText(backend.waits().front(), 8, 11, 25), " CAMP~SAVE.SAV ");
+  EXPECT_EQ(rowText(backend.waits().front(), 8, 26, 40), " CAMP~NUAL.SAV ");
   EXPECT_EQ(chosen, (dir.path() / "CAMPAIGN_2024_MANUAL.SAV").string());
 }
 

@@ -153,6 +153,10 @@ TEST_F(ProgramTest, FileSizeLimitIsError101WithNothingWritten) {
   ProgramOnPty program(dir.path(), options);
   ToDecisionPrompt(program);
   program.send(F10);
+  // The backup copy would cross the limit too: it is not made, and the
+  // program asks before it writes.
+  ASSERT_TRUE(program.waitFor("Anyway"));
+  program.send(F10);
   const int status = program.wait();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 101) << status;
   EXPECT_EQ(ReadBytes(game), std::vector<unsigned char>(RecordSize, 0));

@@ -308,16 +308,15 @@ TEST(TerminalSession, KeysTypedAheadAndInterrupt) {
   EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0);
 }
 
-// A frame of 80 x 25 cells, all the character and colour given.
-struct FilledFrame {
-  explicit FilledFrame(Byte ch, Byte attr = 0x1E) : cells(80 * 25, Cell{ch, attr}) {
-    frame.cells = &cells;
-    frame.cursor.shape = platform::CursorShape::Hidden;
-    frame.border = 0x11;
-  }
-  std::vector<Cell> cells;
-  platform::Frame frame;
-};
+// A screen of 80 x 25 cells, all the character and colour given, the
+// cursor hidden and the border blue.
+platform::Screen Filled(Byte ch, Byte attr = 0x1E) {
+  platform::Screen screen;
+  screen.fill(Cell{ch, attr});
+  screen.setCursor({1, 1, platform::CursorShape::Hidden});
+  screen.setBorder(0x01);
+  return screen;
+}
 
 std::size_t Count(const std::string& text, char ch) {
   return static_cast<std::size_t>(std::count(text.begin(), text.end(), ch));
@@ -357,8 +356,7 @@ TEST(TerminalSession, ResizeRepaintsTheWholeFrameAtTheNewSize) {
         std::string error;
         auto backend = platform::openTerminal(error);
         Check(backend != nullptr, "no backend: " + error);
-        FilledFrame filled('A');
-        backend->present(filled.frame);
+        backend->present(Filled('A'));
         // Waits through the resize for the key the parent sends after it.
         const auto event = backend->readKey(20'000);
         Check(event && event->key == pckeys::Char('q'), "no q after the resize");
@@ -407,8 +405,7 @@ TEST(TerminalSession, LinuxConsoleGetsItsColoursAndCursorReset) {
       std::string error;
       auto backend = platform::openTerminal(error);
       Check(backend != nullptr, "no backend: " + error);
-      FilledFrame filled('A', 0x1E);
-      backend->present(filled.frame);
+      backend->present(Filled('A', 0x1E));
       platform::closeTerminal();
     });
     EXPECT_EQ(run.report, "");
@@ -470,10 +467,10 @@ TEST(TerminalSession, TerminationWhileTheTerminalDoesNotRead) {
           Check(backend != nullptr, "no backend: " + error);
           kill(getpid(), signal);
           // Some 3 MB of frames, far more than a terminal's queue holds.
-          FilledFrame a('A'), b('B');
+          const platform::Screen a = Filled('A'), b = Filled('B');
           for (int i = 0; i < 500; ++i) {
-            backend->present(a.frame);
-            backend->present(b.frame);
+            backend->present(a);
+            backend->present(b);
           }
           Check(false, "the writes came back");
         },
@@ -511,8 +508,7 @@ TEST(TerminalSession, StopAndContinueGiveTheTerminalBackAndTakeItAgain) {
       std::string error;
       auto backend = platform::openTerminal(error);
       Check(backend != nullptr, "no backend: " + error);
-      FilledFrame filled('A');
-      backend->present(filled.frame);
+      backend->present(Filled('A'));
       backend->readKey(-1);  // until SIGTERM ends it
       _exit(0);
     }

@@ -4,8 +4,6 @@
 
 #include "backend.h"
 #include "dos_errors.h"
-#include "file_picker.h"
-#include "pick_window.h"
 #include "runtime.h"
 #include "tone.h"
 
@@ -67,11 +65,15 @@ void collectTypedAhead() {
   }
 }
 
-KeyEvent nextEvent() {
-  while (typedAhead.empty()) {
-    presentScreen();
-    if (auto event = backend->readKey(-1)) typedAhead.push(*event);
-  }
+// Shows the screen and waits for a key, which joins the typed-ahead ones.
+void awaitKey(KeyReader reader) {
+  presentScreen();
+  backend->keyAwaited(reader);
+  if (auto event = backend->readKey(-1)) typedAhead.push(*event);
+}
+
+KeyEvent nextEvent(KeyReader reader) {
+  while (typedAhead.empty()) awaitKey(reader);
   return typedAhead.pop();
 }
 
@@ -82,21 +84,13 @@ void start(Backend& chosen) {
   typedAhead.clear();
   const auto [columns, rows] = backend->screenSize();
   resetScreen(columns, rows, backend->startColour());
-  LastPickCommand = 0;
-  PickColumns = 1;
-  PickMoreHint = true;
-  PickShowSizes = true;
-  PickSizeMode = 0;
-  PickLowerCase = false;
-  PickShowExtensions = true;
-  PickFramed = true;
 }
 
 Backend& currentBackend() { return *backend; }
 
-void presentScreen() { backend->present(currentFrame()); }
+void presentScreen() { backend->present(currentScreen()); }
 
-KeyEvent readComponentKey() { return nextEvent(); }
+KeyEvent readComponentKey(KeyReader reader) { return nextEvent(reader); }
 
 void flushKeys() {
   collectTypedAhead();
@@ -111,6 +105,7 @@ void waitForKey(int milliseconds) {
     event = typedAhead.pop();
   } else {
     presentScreen();
+    backend->keyAwaited(KeyReader::Program);
     event = backend->readKey(milliseconds);
   }
   if (event && event->ctrlBreak) typedAhead.pushFront(*event);
@@ -140,8 +135,7 @@ KeyPress ReadKeyPress() {
       halt(255, "^C");
     }
     if (!typedAhead.empty()) return typedAhead.pop().key;
-    presentScreen();
-    if (auto event = backend->readKey(-1)) typedAhead.push(*event);
+    awaitKey(KeyReader::Program);
   }
 }
 

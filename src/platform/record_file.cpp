@@ -29,6 +29,12 @@ off_t recordOffset(const platform::RecordFile& file) {
 
 }  // namespace
 
+bool platform::crossesFileSizeLimit(std::uint64_t end) {
+  rlimit limit{};
+  return ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+         end > limit.rlim_cur;
+}
+
 void assignFile(platform::RecordFile& file, const std::string& path, std::size_t recordSize) {
   file.path = path;
   file.recordSize = recordSize;
@@ -93,12 +99,7 @@ int writeRecord(platform::RecordFile& file, const void* record) {
   struct stat info {};
   if (::fstat(file.fd, &info) != 0) return dosErrorFromErrno(errno, IoStep::Write);
   if (info.st_size < start + static_cast<off_t>(file.recordSize)) return platform::DosShortWrite;
-  // Under a file size limit the kernel cuts a write at the limit (and SIGXFSZ,
-  // ignored, would otherwise end the program): a record that would cross it
-  // is not written at all, so that no torn record is left.
-  rlimit limit{};
-  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
-      static_cast<rlim_t>(start) + file.recordSize > limit.rlim_cur)
+  if (platform::crossesFileSizeLimit(static_cast<std::uint64_t>(start) + file.recordSize))
     return platform::DosShortWrite;
 
   std::size_t done = 0;

@@ -103,21 +103,20 @@ void ScreenWriter::placeCursor(std::string& out, int row, int column, CursorShap
   }
 }
 
-std::string ScreenWriter::render(const Frame& frame) {
-  if (frame.cells != &lastCells_) lastCells_ = *frame.cells;
-  lastFrame_ = frame;
-  lastFrame_.cells = &lastCells_;
+std::string ScreenWriter::render(const Screen& frame) {
+  // repaint() renders the kept copy itself.
+  if (!lastFrame_ || &frame != &*lastFrame_) lastFrame_ = frame;
 
   // The frame's top left corner on the terminal (0-based), centred when
   // the terminal is larger.
-  const int top = std::max((rows_ - frame.rows) / 2, 0);
-  const int left = std::max((columns_ - frame.columns) / 2, 0);
-  const Byte border = frame.border & 0x0F;
+  const int top = std::max((rows_ - frame.rows()) / 2, 0);
+  const int left = std::max((columns_ - frame.columns()) / 2, 0);
+  const Byte border = frame.border() & 0x0F;
 
   // Where the cursor will stand, 0-based; off the terminal when hidden.
-  const bool cursorShown = frame.cursor.shape != CursorShape::Hidden;
-  const int cursorRow = cursorShown ? top + frame.cursor.row - 1 : -1;
-  const int cursorColumn = left + frame.cursor.column - 1;
+  const bool cursorShown = frame.cursor().shape != CursorShape::Hidden;
+  const int cursorRow = cursorShown ? top + frame.cursor().row - 1 : -1;
+  const int cursorColumn = left + frame.cursor().column - 1;
 
   std::string out;
   std::string cells;
@@ -125,10 +124,10 @@ std::string ScreenWriter::render(const Frame& frame) {
     for (int column = 0; column < columns_; ++column) {
       Shown wanted{' ', 7, border};
       const int frameRow = row - top, frameColumn = column - left;
-      if (frameRow >= 0 && frameRow < frame.rows && frameColumn >= 0 &&
-          frameColumn < frame.columns) {
+      if (frameRow >= 0 && frameRow < frame.rows() && frameColumn >= 0 &&
+          frameColumn < frame.columns()) {
         const Cell cell =
-            lastCells_[static_cast<std::size_t>(frameRow * frame.columns + frameColumn)];
+            frame.cells()[static_cast<std::size_t>(frameRow * frame.columns() + frameColumn)];
         // Bit 7 (blink) is not shown.
         wanted = Shown{cell.ch, static_cast<Byte>(cell.attr & 0x0F),
                        static_cast<Byte>((cell.attr >> 4) & 0x07)};
@@ -160,7 +159,7 @@ std::string ScreenWriter::render(const Frame& frame) {
     cursorVisible_ = false;
   }
   out += cells;
-  placeCursor(out, top + frame.cursor.row, left + frame.cursor.column, frame.cursor.shape);
+  placeCursor(out, top + frame.cursor().row, left + frame.cursor().column, frame.cursor().shape);
   return out;
 }
 
@@ -172,8 +171,8 @@ std::string ScreenWriter::repaint() {
   position_.reset();
   cursorVisible_.reset();
   cursorShape_.reset();
-  if (!lastFrame_.cells) return {};
-  return render(lastFrame_);
+  if (!lastFrame_) return {};
+  return render(*lastFrame_);
 }
 
 }  // namespace platform
