@@ -553,4 +553,27 @@ TEST(TerminalSession, StopAndContinueGiveTheTerminalBackAndTakeItAgain) {
   EXPECT_TRUE(second.ends_with(Restore));
 }
 
+// A session leader, as under `ssh -t host qvu`: no shell could continue it,
+// so the kernel drops the stop, and the program takes its terminal again.
+TEST(TerminalSession, AStopThatCannotBeMadeGoesOn) {
+  const auto run = RunOnTerminal([] {
+    std::string error;
+    auto backend = platform::openTerminal(error);
+    Check(backend != nullptr, "no backend: " + error);
+    backend->present(Filled('A'));
+    kill(getpid(), SIGTSTP);
+    Check(!backend->readKey(100), "a key from nowhere");
+    platform::closeTerminal();
+  });
+  EXPECT_EQ(run.report, "");
+  EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
+  EXPECT_EQ(run.output.find(SetUpText), 0u);
+  const std::size_t stop = run.output.find(Restore);
+  ASSERT_NE(stop, std::string::npos);
+  const std::string after = run.output.substr(stop + Restore.size());
+  EXPECT_TRUE(after.starts_with(SetUpText)) << "not set up again";
+  EXPECT_EQ(Count(after, 'A'), 2000u) << "not repainted";
+  EXPECT_TRUE(after.ends_with(Restore));
+}
+
 }  // namespace

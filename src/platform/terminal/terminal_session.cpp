@@ -371,9 +371,14 @@ bool handleJobControl() {
       restoreArmed = 0;
       continuePending = 0;
       stopProcess(signal);
-      // The kernel drops a stop for a process group whose shell has gone:
-      // the terminal is lost to the program, as on a hang-up.
-      if (!continuePending) dieOf(SIGHUP);
+      // The kernel drops a stop for a process group that no shell could
+      // continue (an orphaned group, such as a session leader's): in the
+      // foreground the program goes on, in the background its terminal is
+      // lost to it, as on a hang-up.
+      if (!continuePending) {
+        if (!inForeground()) dieOf(SIGHUP);
+        continuePending = 1;
+      }
     }
     if (!continuePending) return false;
     continuePending = 0;
