@@ -25,7 +25,7 @@ enum class KeyReader : Byte { Program, PickWindow, EntryField };
 // Waits for the next key or Ctrl-Break, without acting on Ctrl-Break.
 KeyEvent readComponentKey(KeyReader reader);
 
-// Drops every key that is waiting.
+// Drops every key that is waiting; a Ctrl-Break among them stays.
 void flushKeys();
 
 // The most keys held unread: past them the terminal is not read until keys

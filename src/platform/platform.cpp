@@ -94,7 +94,11 @@ KeyEvent readComponentKey(KeyReader reader) { return nextEvent(reader); }
 
 void flushKeys() {
   collectTypedAhead();
+  // A Ctrl-Break is no key to drop: it still ends the program at the next
+  // key read, as it would have without the flush.
+  const bool ctrlBreak = typedAhead.holdsBreak();
   typedAhead.clear();
+  if (ctrlBreak) typedAhead.push(KeyEvent{{}, true});
 }
 
 void setDecisionKeys(bool on) { backend->setDecisionKeys(on); }
