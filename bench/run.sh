@@ -7,14 +7,57 @@
 #      find, with peak memory.
 # Figures only: nothing here passes or fails on a time.
 #
-# Usage: bench/run.sh [BUILD_DIR]      (default: build-bench in the repo)
-# RUNS=N sets the runs per start-up figure (default 20).
+# Usage: bench/run.sh [BUILD_DIR]         (default: build-bench in the repo)
+#        bench/run.sh --fuzz [BUILD_DIR]  the key fuzz instead, on every CPU
+# RUNS=N sets the runs per start-up figure (default 20); FUZZ_SECONDS the
+# fuzz's length (default 600).
 # The inner parts: BUILD_DIR/bench/qvu_bench (Google Benchmark).
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+FUZZ=false
+if [ "${1:-}" = --fuzz ]; then
+  FUZZ=true
+  shift
+fi
 BUILD=${1:-$ROOT/build-bench}
 RUNS=${RUNS:-20}
+
+# ---- the key fuzz at scale -------------------------------------------------
+# One qvu_fuzz per CPU, each with a seed of its own, its saves in a scratch
+# folder (in memory where /dev/shm is there, since every write-back is
+# flushed to disk) and HOME and the XDG folders pointed at scratch too.
+if $FUZZ; then
+  seconds=${FUZZ_SECONDS:-600}
+  cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON >/dev/null
+  cmake --build "$BUILD" -j"$(nproc)" --target qvu_fuzz >/dev/null
+  scratch_root=/dev/shm
+  [ -d "$scratch_root" ] && [ -w "$scratch_root" ] || scratch_root=${TMPDIR:-/tmp}
+  scratch=$(mktemp -d "$scratch_root/qvu-fuzz.XXXXXX")
+  trap 'rm -rf "$scratch"' EXIT
+  mkdir -p "$scratch/home" "$scratch/state" "$scratch/cache"
+  cpus=$(nproc)
+  echo "## qvu key fuzz: $cpus processes x ${seconds} s, $(date -u '+%Y-%m-%d %H:%M UTC')"
+  pids=()
+  for ((seed = 1; seed <= cpus; seed++)); do
+    HOME=$scratch/home XDG_STATE_HOME=$scratch/state XDG_CACHE_HOME=$scratch/cache \
+      TMPDIR=$scratch "$BUILD/tests/qvu_fuzz" "$seconds" "$seed" >"$scratch/seed$seed.txt" 2>&1 &
+    pids+=($!)
+  done
+  failed=0
+  for pid in "${pids[@]}"; do wait "$pid" || failed=$((failed + 1)); done
+  grep -h "^damage:" "$scratch"/seed*.txt || true
+  # "R runs, E ended the program, W write-backs, A abandons, D runs wrote back or abandoned, X damaged"
+  cat "$scratch"/seed*.txt | awk -v cpus="$cpus" -v failed="$failed" '
+    / runs, / { r += $1; e += $3; w += $7; a += $9; d += $11; x += $(NF - 1) }
+    END {
+      printf "| sessions | ended the program | write-backs | abandons | sessions that wrote back or abandoned | damaged files |\n"
+      printf "|---:|---:|---:|---:|---:|---:|\n"
+      printf "| %d | %d | %d | %d | %d (%.0f%%) | %d |\n", r, e, w, a, d, r ? 100 * d / r : 0, x
+      if (failed) printf "\n%d of %d processes failed\n", failed, cpus
+    }'
+  exit "$((failed > 0))"
+fi
 
 # ---- what the figures need -------------------------------------------------
 need=()
