@@ -2,7 +2,8 @@
 # Whole-process figures for qvu, printed as Markdown tables:
 #   a. start-up to the first complete screen and the exit after a key, in a
 #      pseudo-terminal of 80 x 25, beside dialog and whiptail;
-#   b. bytes written to the terminal per key beside the least possible;
+#   b. bytes written to the terminal per key beside a reference encoder's
+#      count for the same change;
 #   c. the file picker's directory search and sort on 100,000 files beside
 #      find, with peak memory.
 # Figures only: nothing here passes or fails on a time.
@@ -65,6 +66,8 @@ command -v dialog >/dev/null || need+=(dialog)
 command -v whiptail >/dev/null || need+=(whiptail)
 [ -x /usr/bin/time ] || need+=(time)
 [ -e /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
+[ -e /usr/include/vterm.h ] || need+=(libvterm-dev)
+command -v pkg-config >/dev/null || need+=(pkg-config)
 if [ ${#need[@]} -gt 0 ]; then
   sudo=()
   [ "$(id -u)" -eq 0 ] || sudo=(sudo)
@@ -140,14 +143,18 @@ bytes_row() {
   local name=$1 output=$2
   local line
   line=$(grep '^measure' <<<"$output" | tail -n 1)
-  printf '| %s | %s | %s | %s | %s |\n' "$name" "$(field bytes <<<"$line")" "$(field least <<<"$line")" \
-    "$(field least_exact <<<"$line")" "$(field cells_exact <<<"$line")"
+  local bytes reference
+  bytes=$(field bytes <<<"$line")
+  reference=$(field reference_exact <<<"$line")
+  printf '| %s | %s | %s | %s | %s | %s |\n' "$name" "$bytes" "$(field reference <<<"$line")" \
+    "$reference" "$(awk -v b="$bytes" -v r="$reference" 'BEGIN { if (r > 0) printf "%.2f", b / r; else print (b > 0 ? "inf" : "1.00") }')" \
+    "$(field cells_exact <<<"$line")"
 }
 
 echo "### b. Bytes written to the terminal per key"
 echo
-echo "| change | bytes written | least (blank: any foreground) | least (exact colours) | cells changed |"
-echo "|---|---:|---:|---:|---:|"
+echo "| change | bytes written | reference (blank: any foreground) | reference (exact colours) | written / reference (exact) | cells changed |"
+echo "|---|---:|---:|---:|---:|---:|"
 bytes_row "main menu, highlight move (Down): qvu" \
   "$("$DRIVER" --dir "$WORK/empty" "${QVU_READY[@]}" --measure down -- "$QVU")"
 bytes_row "main menu, highlight move (Down): dialog" \
@@ -168,7 +175,8 @@ bytes_row "site number prompt to VIEWING screen (Enter)" \
 bytes_row "VIEWING screen drawn again (Enter)" \
   "$("$DRIVER" --dir "$WORK/saves60" "${QVU_READY[@]}" "${SITE_PROMPT[@]}" --key 7+enter --wait "F9 - Exit" --measure enter -- "$QVU")"
 echo
-echo "Least: what a reference encoder needs for the same change, from the terminal's"
+echo "Reference: what a greedy reference encoder needs for the same change (a count, not"
+echo "a proven minimum), from the terminal's"
 echo "state before the key: for each changed cell in row order the cheapest cursor move"
 echo "(CUP, CHA, CUF, CUB, BS, CR, VPA, CUD, CUU, or re-sending the unchanged cells"
 echo "between when they are in the current colours), the shortest SGR to its colours"
