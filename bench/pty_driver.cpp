@@ -17,8 +17,9 @@
 // one printable character.
 //
 // Prints "start_ms=" (from the start to the last byte of the screen the
-// first waits asked for), "exit_ms=" (from the exit key to the end of the
-// process), both the median of the runs, and a "measure" line per --measure.
+// first waits asked for; "start_bytes=" the bytes written until then) and
+// "exit_ms=" (from the exit key to the end of the process), both the median
+// of the runs, and a "measure" line per --measure.
 //
 // The reference count comes from a greedy encoder run on the screens before
 // and after the keys (see referenceBytes): a greedy count, not a proven minimum.
@@ -670,6 +671,7 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
   std::vector<double> starts, exits;
   std::vector<std::string> measures;
+  std::size_t startBytes = 0;
   for (int run = 0; run < options.repeat; ++run) {
     Session session(options);
     bool keysSent = false;
@@ -679,7 +681,10 @@ int main(int argc, char** argv) {
       switch (action.kind) {
         case Options::Action::Wait:
           session.waitFor(action.argument);
-          if (!keysSent) start = msBetween(session.started(), session.lastByte());
+          if (!keysSent) {
+            start = msBetween(session.started(), session.lastByte());
+            startBytes = session.bytesRead();
+          }
           break;
         case Options::Action::Key:
           for (const auto& key : parseKeys(action.argument)) {
@@ -722,9 +727,9 @@ int main(int argc, char** argv) {
     if (start) starts.push_back(*start);
   }
   if (!starts.empty())
-    std::printf("start_ms=%.2f start_min_ms=%.2f start_max_ms=%.2f\n", median(starts),
-                *std::min_element(starts.begin(), starts.end()),
-                *std::max_element(starts.begin(), starts.end()));
+    std::printf("start_ms=%.2f start_min_ms=%.2f start_max_ms=%.2f start_bytes=%zu\n",
+                median(starts), *std::min_element(starts.begin(), starts.end()),
+                *std::max_element(starts.begin(), starts.end()), startBytes);
   if (!exits.empty())
     std::printf("exit_ms=%.2f exit_min_ms=%.2f exit_max_ms=%.2f\n", median(exits),
                 *std::min_element(exits.begin(), exits.end()),

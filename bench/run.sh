@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Whole-process figures for qvu, printed as Markdown tables:
 #   a. start-up to the first complete screen and the exit after a key, in a
-#      pseudo-terminal of 80 x 25, beside dialog and whiptail;
+#      pseudo-terminal of 80 x 25, beside dialog and whiptail, and beside
+#      the start-up floor (qvu_startup_floor);
 #   b. bytes written to the terminal per key beside a reference encoder's
 #      count for the same change;
 #   c. the file picker's directory search and sort on 100,000 files beside
@@ -77,11 +78,13 @@ if [ ${#need[@]} -gt 0 ]; then
 fi
 
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$BUILD" -j"$(nproc)" --target qvu qvu-samples qvu_pty_driver qvu_pick_listing >/dev/null
+cmake --build "$BUILD" -j"$(nproc)" --target qvu qvu-samples qvu_pty_driver qvu_pick_listing \
+  qvu_startup_floor qvu_list_floor >/dev/null
 
 QVU=$BUILD/qvu
 DRIVER=$BUILD/bench/qvu_pty_driver
 LISTING=$BUILD/bench/qvu_pick_listing
+FLOOR=$BUILD/bench/qvu_startup_floor
 SAMPLES=$BUILD/qvu-samples
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/qvu-bench.XXXXXX")
@@ -131,6 +134,23 @@ startup_row "dialog --menu" "${BOX_READY[@]}" -- "${DIALOG[@]}"
 startup_row "whiptail --menu" "${BOX_READY[@]}" -- "${WHIPTAIL[@]}"
 echo
 echo "Start: from fork to the last byte of the first screen (the output then pauses for 150 ms)."
+echo
+
+# qvu beside its floor: a C++ program linked the same way that only sets raw
+# mode and writes one frame of qvu's size in one write. Runs interleaved, so
+# that both see the same machine; the difference is the median of the pairs'.
+frame_bytes=$("$DRIVER" --dir "$WORK/empty" "${QVU_READY[@]}" --exit enter -- "$QVU" | field start_bytes)
+for ((i = 0; i < RUNS; i++)); do
+  qvu_start=$("$DRIVER" --dir "$WORK/empty" "${QVU_READY[@]}" --exit enter -- "$QVU" | field start_ms)
+  floor_start=$("$DRIVER" --dir "$WORK/empty" "${QVU_READY[@]}" --exit enter -- "$FLOOR" "$frame_bytes" | field start_ms)
+  echo "$qvu_start $floor_start"
+done >"$WORK/start_pairs"
+echo "| start to first complete screen ($frame_bytes bytes), $RUNS interleaved pairs | ms |"
+echo "|---|---:|"
+echo "| qvu | $(cut -d' ' -f1 "$WORK/start_pairs" | median) |"
+echo "| floor: qvu_startup_floor (C++, libstdc++ shared, raw mode, one write) | $(cut -d' ' -f2 "$WORK/start_pairs" | median) |"
+echo "| qvu − floor (median of the pairs' differences; goal at most 0.3) | $(awk '{ printf "%.2f\n", $1 - $2 }' "$WORK/start_pairs" | median) |"
+echo
 echo "Exit: from writing the key to the end of the process. A lone Esc waits for the"
 echo "rest of a possible escape sequence: qvu 25 ms, whiptail (newt) 500 ms, dialog (ncurses ESCDELAY) 1000 ms."
 echo
