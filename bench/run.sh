@@ -6,7 +6,8 @@
 #   b. bytes written to the terminal per key beside a reference encoder's
 #      count for the same change;
 #   c. the file picker's directory search and sort on 100,000 files beside
-#      find, with peak memory.
+#      find, with peak memory, and read to its end beside its floor
+#      (qvu_list_floor).
 # Figures only: nothing here passes or fails on a time.
 #
 # Usage: bench/run.sh [BUILD_DIR]         (default: build-bench in the repo)
@@ -85,6 +86,7 @@ QVU=$BUILD/qvu
 DRIVER=$BUILD/bench/qvu_pty_driver
 LISTING=$BUILD/bench/qvu_pick_listing
 FLOOR=$BUILD/bench/qvu_startup_floor
+LIST_FLOOR=$BUILD/bench/qvu_list_floor
 SAMPLES=$BUILD/qvu-samples
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/qvu-bench.XXXXXX")
@@ -134,6 +136,8 @@ startup_row "dialog --menu" "${BOX_READY[@]}" -- "${DIALOG[@]}"
 startup_row "whiptail --menu" "${BOX_READY[@]}" -- "${WHIPTAIL[@]}"
 echo
 echo "Start: from fork to the last byte of the first screen (the output then pauses for 150 ms)."
+echo "Exit: from writing the key to the end of the process. A lone Esc waits for the"
+echo "rest of a possible escape sequence: qvu 25 ms, whiptail (newt) 500 ms, dialog (ncurses ESCDELAY) 1000 ms."
 echo
 
 # qvu beside its floor: a C++ program linked the same way that only sets raw
@@ -150,9 +154,6 @@ echo "|---|---:|"
 echo "| qvu | $(cut -d' ' -f1 "$WORK/start_pairs" | median) |"
 echo "| floor: qvu_startup_floor (C++, libstdc++ shared, raw mode, one write) | $(cut -d' ' -f2 "$WORK/start_pairs" | median) |"
 echo "| qvu − floor (median of the pairs' differences; goal at most 0.3) | $(awk '{ printf "%.2f\n", $1 - $2 }' "$WORK/start_pairs" | median) |"
-echo
-echo "Exit: from writing the key to the end of the process. A lone Esc waits for the"
-echo "rest of a possible escape sequence: qvu 25 ms, whiptail (newt) 500 ms, dialog (ncurses ESCDELAY) 1000 ms."
 echo
 
 # ---- b. bytes per key ------------------------------------------------------
@@ -195,9 +196,9 @@ bytes_row "site number prompt to VIEWING screen (Enter)" \
 bytes_row "VIEWING screen drawn again (Enter)" \
   "$("$DRIVER" --dir "$WORK/saves60" "${QVU_READY[@]}" "${SITE_PROMPT[@]}" --key 7+enter --wait "F9 - Exit" --measure enter -- "$QVU")"
 echo
-echo "Reference: what a greedy reference encoder needs for the same change (a count, not"
-echo "a proven minimum), from the terminal's"
-echo "state before the key: for each changed cell in row order the cheapest cursor move"
+echo "Reference: what a greedy reference encoder needs for the same change (a count,"
+echo "not a proven minimum), from the terminal's state before the key: for each changed"
+echo "cell in row order the cheapest cursor move"
 echo "(CUP, CHA, CUF, CUB, BS, CR, VPA, CUD, CUU, or re-sending the unchanged cells"
 echo "between when they are in the current colours), the shortest SGR to its colours"
 echo "(only what differs, or a reset and what is needed), its UTF-8 bytes; then the"
@@ -258,6 +259,22 @@ echo "| what | files / *.SAV | PickFile call, ms | whole process, ms | peak RSS,
 echo "|---|---|---:|---:|---:|"
 search_rows "$WORK/dir10000" 10,000
 search_rows "$WORK/dir400" 400
+echo
+echo
+
+# The picker read to its end beside its floor, a C program that reads the
+# same folder and matches the names (no stat, no sort): one call in each of
+# a pair of fresh processes, the pairs interleaved, as the floor itself
+# moves between runs.
+pairs=21
+for ((i = 0; i < pairs; i++)); do
+  echo "$("$LISTING" "$WORK/dir400" 1 | field median_ms) $("$LIST_FLOOR" "$WORK/dir400" 1 | field median_ms)"
+done >"$WORK/list_pairs"
+echo "| the picker read to its end: 100,000 files / 400 *.SAV, $pairs interleaved pairs | ms |"
+echo "|---|---:|"
+echo "| qvu's picker (PickFile: search, sort, window) | $(cut -d' ' -f1 "$WORK/list_pairs" | median) |"
+echo "| floor: qvu_list_floor (C: opendir, readdir, strcasecmp on the end; no stat, no sort) | $(cut -d' ' -f2 "$WORK/list_pairs" | median) |"
+echo "| qvu / floor (median of the pairs' ratios; goal at most 1.10) | $(awk '{ printf "%.3f\n", $1 / $2 }' "$WORK/list_pairs" | median) |"
 echo
 echo "qvu_pick_listing runs PickFile(\"*.SAV\", ...) through the headless backend: the"
 echo "directory search, the sort and the window drawn, closed by a scripted Esc. The"
