@@ -50,7 +50,7 @@ std::string Damage(const Bytes& before, const Bytes& after) {
        i = NextDifference(before, after, i + 1)) {
     if (!IsValueByte(i)) return "byte " + std::to_string(i) + " outside the values changed";
     const std::size_t low = i - ((i - SiteTable) % 706 - 634) % 4;
-    const unsigned value = after[low] | after[low + 1] << 8;
+    const auto value = static_cast<unsigned>(after[low] | after[low + 1] << 8);
     if (value > 9999) return "a value of " + std::to_string(value) + " was stored";
   }
   return {};

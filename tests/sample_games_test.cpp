@@ -20,7 +20,7 @@ std::size_t ValueOffset(int site, int item) {
   return 9112 + 706 * static_cast<std::size_t>(site) + 4 * static_cast<std::size_t>(item - 1);
 }
 unsigned WordAt(const Bytes& bytes, std::size_t offset) {
-  return bytes[offset] | bytes[offset + 1] << 8;
+  return static_cast<unsigned>(bytes[offset] | bytes[offset + 1] << 8);
 }
 Bytes RecordBytes(const SavedGame& game) {
   const auto* begin = reinterpret_cast<const unsigned char*>(&game);

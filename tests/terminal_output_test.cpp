@@ -91,7 +91,7 @@ class ModelTerminal {
   std::size_t character(const std::string& bytes, std::size_t i) {
     const auto lead = static_cast<unsigned char>(bytes[i]);
     const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    char32_t codepoint = length == 1 ? lead : lead & (0x7F >> length);
+    auto codepoint = static_cast<char32_t>(length == 1 ? lead : lead & (0x7F >> length));
     for (std::size_t k = 1; k < length; ++k) codepoint = (codepoint << 6) | (bytes[i + k] & 0x3F);
     if (pastEdge_) ADD_FAILURE() << "wrote past the right edge on row " << row;
     if (row < 1 || row > rows_ || column < 1 || column > columns_) {
