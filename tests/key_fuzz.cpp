@@ -202,6 +202,11 @@ FuzzOutcome FuzzProgram(std::uint32_t seed, int runs, int keysPerRun, double sec
   std::string templ = (fs::temp_directory_path() / "qvu-fuzz-XXXXXX").string();
   const fs::path dir = mkdtemp(templ.data());
   fs::current_path(dir);
+  // The write-backs' backups go to the scratch directory, never the home.
+  const char* stateHome = std::getenv("XDG_STATE_HOME");
+  const bool hadState = stateHome != nullptr;
+  const std::string previousState = hadState ? stateHome : "";
+  setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);
 
   std::mt19937 random(seed);
   Walk walk(random);
@@ -274,5 +279,10 @@ FuzzOutcome FuzzProgram(std::uint32_t seed, int runs, int keysPerRun, double sec
   ListGamesAction = EditGameAction = nullptr;
   fs::current_path(previous);
   fs::remove_all(dir);
+  if (hadState) {
+    setenv("XDG_STATE_HOME", previousState.c_str(), 1);
+  } else {
+    unsetenv("XDG_STATE_HOME");
+  }
   return outcome;
 }

@@ -11,6 +11,7 @@
 
 #include "savegame/game_selection.h"
 #include "savegame/saved_game.h"
+#include "savegame/write_back.h"
 #include "test_support.h"
 
 namespace {
@@ -37,7 +38,9 @@ class RecordFile : public HeadlessTest {
     return ExitCodeOf(LoadGame);
   }
   int Load() { return Load(dir.path() / "GAME.SAV"); }
-  int WriteBack() { return ExitCodeOf(WriteGameRecord); }
+  int WriteBack() {
+    return ExitCodeOf([] { WriteGameRecord([](const WriteBackCheck&) { return true; }); });
+  }
   void Save(const Bytes& bytes) { WriteBytes(dir.path() / "GAME.SAV", bytes); }
   Bytes OnDisk() { return ReadBytes(dir.path() / "GAME.SAV"); }
 

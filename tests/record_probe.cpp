@@ -1,6 +1,8 @@
-// qvu_record_probe load|save PATH: runs the program's own load (and for
-// save, one changed value written back) on PATH, headless, and exits with
-// the program's exit code, for the fault tests that tamper with its calls.
+// qvu_record_probe load|save|keep PATH: runs the program's own load (and
+// for save and keep, one changed value written back) on PATH, headless, and
+// exits with the program's exit code, for the fault tests that tamper with
+// its calls. Every question before the write-back is printed as "asked:
+// ..."; save answers it with yes (F10), keep with no (F9).
 #include <cstdio>
 #include <string>
 
@@ -8,26 +10,32 @@
 #include "platform/runtime.h"
 #include "savegame/game_selection.h"
 #include "savegame/saved_game.h"
+#include "savegame/write_back.h"
 
 int main(int argc, char** argv) {
   const std::string mode = argc == 3 ? argv[1] : "";
-  if (mode != "load" && mode != "save") {
-    std::fprintf(stderr, "usage: qvu_record_probe load|save PATH\n");
+  if (mode != "load" && mode != "save" && mode != "keep") {
+    std::fprintf(stderr, "usage: qvu_record_probe load|save|keep PATH\n");
     return 64;
   }
   platform::HeadlessBackend backend;
   platform::start(backend);
   GameFileName = argv[2];
+  bool written = false;
   try {
     LoadGame();
-    if (mode == "save") {
+    if (mode != "load") {
       GameData.Sites[0].Ore.set(9999);  // bytes 0F 27 at file offset 9,112
-      WriteGameRecord();
+      written = WriteGameRecord([&](const WriteBackCheck& check) {
+        if (!check.backedUp) std::printf("asked: no backup (%s)\n", check.backupProblem.c_str());
+        if (check.changed) std::printf("asked: changed on disk\n");
+        return mode == "save";
+      });
     }
   } catch (const platform::ProgramExit& exit) {
     std::fprintf(stderr, "%s\n", exit.message.c_str());
     return exit.code;
   }
-  std::printf("%s\n", mode == "save" ? "saved" : "loaded");
+  std::printf("%s\n", mode == "load" ? "loaded" : written ? "saved" : "kept");
   return 0;
 }

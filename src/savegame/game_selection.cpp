@@ -8,6 +8,7 @@
 #include "saved_game.h"
 #include "shell/helpers.h"
 #include "shell/main_menu.h"
+#include "write_back.h"
 
 Text GameFileName;
 Text PickedName;
@@ -51,7 +52,8 @@ void LoadGame() {
   // The whole path is kept: cutting it to 79 characters, as DOS did, would
   // open another file or none on Linux.
   assignFile(GameFile, GameFileName, SavedGameSize);
-  checkIo(resetFile(GameFile), LoadSegment, 0x0101, GameFile.path);
-  checkIo(readRecord(GameFile, &GameData), LoadSegment, 0x0102, GameFile.path);
-  checkIo(closeFile(GameFile), LoadSegment, 0x0103, GameFile.path);
+  int failedStep = 0;
+  const int result = ReadSave(GameFile.path, GameData, GameSeen, &failedStep);
+  // Open, read and close at 0101, 0102 and 0103.
+  checkIo(result, LoadSegment, static_cast<std::uint16_t>(0x0100 + failedStep), GameFile.path);
 }

@@ -1,6 +1,7 @@
 #include "saved_game.h"
 
 #include "platform/runtime.h"
+#include "write_back.h"
 
 SavedGame GameData;
 platform::RecordFile GameFile;
@@ -21,15 +22,29 @@ Word16& SiteValue(SiteRecord& site, int item) {
 }
 
 void ReadGameRecord() {
-  checkIo(resetFile(GameFile), RecordSegment, 0x0101, GameFile.path);
-  checkIo(seekRecord(GameFile, 0), RecordSegment, 0x0102, GameFile.path);
-  checkIo(readRecord(GameFile, &GameData), RecordSegment, 0x0103, GameFile.path);
-  checkIo(closeFile(GameFile), RecordSegment, 0x0104, GameFile.path);
+  int failedStep = 0;
+  const int result = ReadSave(GameFile.path, GameData, GameSeen, &failedStep);
+  // The places of the open, the read and the close.
+  const std::uint16_t place = failedStep == 1 ? 0x0101 : failedStep == 2 ? 0x0103 : 0x0104;
+  checkIo(result, RecordSegment, place, GameFile.path);
 }
 
-void WriteGameRecord() {
-  checkIo(resetFile(GameFile), RecordSegment, 0x0201, GameFile.path);
-  checkIo(seekRecord(GameFile, 0), RecordSegment, 0x0202, GameFile.path);
-  checkIo(writeRecord(GameFile, &GameData), RecordSegment, 0x0203, GameFile.path);
-  checkIo(closeFile(GameFile), RecordSegment, 0x0204, GameFile.path);
+void CheckWriteBack(int result, int failedStep) {
+  // The places of the open, the write and the close of the write-back.
+  const std::uint16_t place = failedStep == 1 ? 0x0201 : failedStep == 3 ? 0x0204 : 0x0203;
+  checkIo(result, RecordSegment, place, GameFile.path);
+}
+
+bool WriteGameRecord(const WriteBackQuestion& ask) {
+  for (;;) {
+    const WriteBackCheck check = PrepareWriteBack(GameFile.path, GameSeen);
+    CheckWriteBack(check.error, check.failedStep);
+    if (check.NeedsAnswer() && !ask(check)) return false;
+    int failedStep = 0;
+    const int result = CommitWriteBack(GameFile.path, GameData, check, GameSeen, &failedStep);
+    // Changed while the question was up: a new backup, a new question.
+    if (result == WriteBackChangedAgain) continue;
+    CheckWriteBack(result, failedStep);
+    return true;
+  }
 }

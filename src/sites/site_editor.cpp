@@ -1,7 +1,9 @@
 #include "site_editor.h"
 
 #include "platform/entry_field.h"
+#include "platform/keyboard.h"
 #include "savegame/saved_game.h"
+#include "savegame/write_back.h"
 #include "shell/helpers.h"
 #include "site_view.h"
 
@@ -17,6 +19,37 @@ void MarkItem(bool draw) {
     WriteAt(" ", ItemRow[CurItem], 41, 0x11);
   }
 }
+
+namespace {
+
+// A question on row 24 that only F9 or F10 answers; keys typed before it
+// appeared do not count. True for F10.
+bool AskF9OrF10(const Text& question) {
+  ClearLine(24);
+  WriteCentred(question, 24, 0x1B);
+  platform::flushKeys();
+  platform::setDecisionKeys(true);
+  do {
+    GetKey();
+  } while (LastKey != 195 && LastKey != 196);
+  platform::setDecisionKeys(false);
+  ClearLine(24);
+  return LastKey == 196;
+}
+
+// Asked before the record is written when no backup could be made or the
+// file changed since it was loaded; the missing backup is told first.
+bool MayWriteBack(const WriteBackCheck& check) {
+  if (!check.backedUp && !AskF9OrF10("No backup possible (" + check.backupProblem +
+                                     ").  F9 - Abort Changes  F10 - Save Anyway")) {
+    return false;
+  }
+  return !check.changed || AskF9OrF10(std::string("Changed on disk since loaded, ") +
+                                      (check.backedUp ? "backed up" : "no backup") +
+                                      ".  F9 - Abort Changes  F10 - Overwrite");
+}
+
+}  // namespace
 
 void EditSite() {
   ClearLine(1);
@@ -52,10 +85,10 @@ void EditSite() {
   ClearLine(24);
   if (Changed) WriteCentred("F9 - Abort Changes     F10 - Save Changes", 24, 0x1B);
   GetKey();
-  if (LastKey == 195) {
-    ReadGameRecord();
-  } else {
+  // Abandoned at a question, the changes go as with F9 (LastKey is 195).
+  if (LastKey != 195 && WriteGameRecord(MayWriteBack)) {
     Saved = true;
-    WriteGameRecord();
+  } else {
+    ReadGameRecord();
   }
 }

@@ -10,15 +10,7 @@ qvu=$1
 head -c 50000 /dev/zero | tr '\0' '\125' >"$E2E_DIR/GAME1.SAV"
 cp "$E2E_DIR/GAME1.SAV" "$E2E_DIR/game1.orig"
 
-e2e_start_shell 80 25
-e2e_run_qvu "$qvu"
-e2e_wait_for "Quit"
-e2e_keys Up Enter
-e2e_wait_for "GAME1.SAV"
-e2e_keys Enter
-e2e_wait_for "ALL ACTIVE SITES IN THE ORDER THEY WERE CREATED"
-e2e_keys 1 Enter
-e2e_wait_for "F2 - Edit        F9 - Exit"
+e2e_view_site "$qvu" 1
 e2e_expect_text 4 27 "          Ore: 21845"
 e2e_keys F2
 e2e_wait_for "EDITING"

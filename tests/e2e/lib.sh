@@ -14,12 +14,16 @@ fi
 E2E_SOCKET=qvu-test-$$
 E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/qvu-e2e-XXXXXX")
 E2E_PROMPT='e2e> '
+# The program's backups and any other state go to a scratch home, never the
+# home of whoever runs the tests.
+E2E_HOME=$(mktemp -d "${TMPDIR:-/tmp}/qvu-e2e-home-XXXXXX")
+export HOME=$E2E_HOME/home XDG_STATE_HOME=$E2E_HOME/state XDG_CACHE_HOME=$E2E_HOME/cache
 
 e2e_tmux() { tmux -L "$E2E_SOCKET" -f /dev/null "$@"; }
 
 e2e_cleanup() {
   e2e_tmux kill-server 2>/dev/null || true
-  rm -rf "$E2E_DIR"
+  rm -rf "$E2E_DIR" "$E2E_HOME"
 }
 trap e2e_cleanup EXIT
 
@@ -86,6 +90,21 @@ e2e_run_qvu() {
 }
 
 e2e_qvu_pid() { cat "$E2E_DIR/pid"; }
+
+# Starts the program in an 80 x 25 shell and goes from the main menu through
+# the first save in the list to the VIEWING screen of the site given.
+e2e_view_site() {
+  local qvu=$1 site=$2
+  e2e_start_shell 80 25
+  e2e_run_qvu "$qvu"
+  e2e_wait_for "Quit"
+  e2e_keys Up Enter
+  e2e_wait_for "GAME1.SAV"
+  e2e_keys Enter
+  e2e_wait_for "ALL ACTIVE SITES IN THE ORDER THEY WERE CREATED"
+  e2e_keys "$site" Enter
+  e2e_wait_for "F2 - Edit        F9 - Exit"
+}
 
 # Waits for the program to end and checks the exit code the shell printed.
 e2e_expect_exit() {

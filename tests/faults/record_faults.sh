@@ -3,32 +3,9 @@
 # write-back (the probe), unchanged.
 #   record_faults.sh PROBE CASE
 # Exits 77 (skipped) when this machine cannot produce the fault.
-set -euo pipefail
 probe=$1 case=$2
 
-skip() { echo "SKIP: $*"; exit 77; }
-fail() { echo "FAIL ($case): $*"; exit 1; }
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-save=$work/GAME.SAV
-head -c 50000 /dev/urandom >"$save"
-# Site 1's Ore, which a save sets to 9999 (0F 27), starts at 0.
-printf '\0\0' | dd of="$save" bs=1 seek=9112 conv=notrunc status=none
-cp "$save" "$work/before"
-cp "$save" "$work/saved"
-printf '\x0f\x27' | dd of="$work/saved" bs=1 seek=9112 conv=notrunc status=none
-
-needs() {
-  case $1 in
-    strace)
-      command -v strace >/dev/null || skip "no strace"
-      strace -qq -o /dev/null -e inject=getpid:error=EPERM true 2>/dev/null ||
-        skip "strace cannot inject here (ptrace not permitted?)"
-      ;;
-    setpriv) ((EUID != 0)) || command -v setpriv >/dev/null || skip "no setpriv" ;;
-  esac
-}
+source "$(dirname "$0")/lib.sh"
 
 # Runs the probe with the syscalls on the saved game tampered with.
 inject() {
@@ -43,17 +20,6 @@ limited() {
   shift
   (ulimit -f "$blocks" && trap '' XFSZ && "$@")
 }
-# Runs the probe as a user to whom file modes apply (root ignores them).
-unprivileged() {
-  chmod a-w "$save"
-  if ((EUID != 0)); then "$@"; return; fi
-  chmod 755 "$work"
-  cp "$probe" "$work/probe" && chmod 755 "$work/probe"
-  local command=("$@")
-  command[0]=$work/probe
-  setpriv --reuid=65534 --regid=65534 --clear-groups "${command[@]}"
-}
-
 # case: how the probe runs | load or save | exit code | the file afterwards
 #   (before: unchanged, saved: the record with the new value, any: not checked)
 case $case in
@@ -68,7 +34,7 @@ case $case in
   # again would wrongly succeed.
   fsync_eio) needs strace; run=(inject -e inject=fsync:error=EIO:when=1) mode=save want=160 file=any ;;
   read_eio) needs strace; run=(inject -e inject=pread64:error=EIO) mode=load want=161 file=before ;;
-  read_only) needs setpriv; run=(unprivileged) mode=save want=5 file=before ;;
+  read_only) needs setpriv; chmod a-w "$save"; run=(unprivileged) mode=save want=5 file=before ;;
   *) fail "no such case" ;;
 esac
 

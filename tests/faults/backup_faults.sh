@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# The write-back's backup under faults and beside other programs, through
+# the probe that runs the program's own load and write-back.
+#   backup_faults.sh PROBE CASE
+# Exits 77 (skipped) when this machine cannot produce the case.
+probe=$1 case=$2
+source "$(dirname "$0")/lib.sh"
+
+# Runs the probe in MODE, and checks what it printed and the file it left.
+expect() {
+  local mode=$1 file=$2
+  shift 2
+  set +e
+  "${run[@]}" "$probe" "$mode" "$save" >"$work/out" 2>"$work/err"
+  local got=$?
+  set -e
+  ((got == 0)) || fail "exit $got: $(cat "$work/err")"
+  local line
+  for line in "$@"; do
+    grep -qxF -- "$line" "$work/out" || fail "no \"$line\" in: $(cat "$work/out")"
+  done
+  cmp -s "$save" "$work/$file" || fail "the file is not as expected ($file)"
+}
+
+backups() { find "$XDG_STATE_HOME" -name '*.bak' 2>/dev/null | wc -l; }
+
+run=()
+case $case in
+  # The backup, then its folder, are on the disk before the first byte of
+  # the save is written.
+  order)
+    needs strace
+    # LeakSanitizer cannot stop the world inside a traced process.
+    ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
+      strace -f -qq -y -o "$work/trace" -e trace=fsync,fdatasync,pwrite64,write,ftruncate \
+      "$probe" save "$save" >"$work/out" 2>"$work/err" || fail "exit $?: $(cat "$work/err")"
+    cmp -s "$save" "$work/saved" || fail "not saved"
+    backup=$(find "$XDG_STATE_HOME" -name '*.bak')
+    [[ -n $backup ]] || fail "no backup"
+    cmp -s "$backup" "$work/before" || fail "the backup is not the file as it was"
+    folder=$(dirname "$backup")
+    # The line number of the first call to one of NAMES on the file PATH after
+    # line AFTER, in the trace (strace -y prints a descriptor as N<path>).
+    first_call() {
+      awk -v names="$1" -v path="$2" -v after="$3" '
+        NR > after && $0 ~ "(^|[ ])(" names ")\\([0-9]+<" && index($0, "<" path ">") {
+          print NR; exit
+        }' "$work/trace"
+    }
+    synced=$(first_call fsync "$backup" 0)
+    folder_synced=$(first_call fsync "$folder" "${synced:-0}")
+    first_write=$(first_call 'pwrite64|write|ftruncate' "$save" 0)
+    [[ -n $synced && -n $folder_synced && -n $first_write ]] ||
+      fail "steps missing (backup fsync '$synced', folder fsync '$folder_synced', write '$first_write'): $(cat "$work/trace")"
+    ((synced < folder_synced && folder_synced < first_write)) ||
+      fail "order: backup fsync at $synced, folder fsync at $folder_synced, first write at $first_write"
+    ;;
+  # A folder of the store that an ordinary user cannot write into.
+  read_only_store)
+    needs setpriv
+    mkdir -p "$XDG_STATE_HOME" && chmod 555 "$XDG_STATE_HOME"
+    chmod 666 "$save"
+    run=(unprivileged)
+    expect keep before "asked: no backup (access denied)" kept
+    expect save saved "asked: no backup (access denied)" saved
+    ;;
+  # A store on a full disk: a tmpfs of 64 KiB, filled up.
+  full_store)
+    mkdir -p "$XDG_STATE_HOME"
+    if ((EUID == 0)) && mount -t tmpfs -o size=64k,mode=700 tmpfs "$XDG_STATE_HOME" 2>/dev/null; then
+      mounted=$XDG_STATE_HOME
+    else
+      skip "cannot mount a tmpfs here"
+    fi
+    head -c 1M /dev/zero >"$XDG_STATE_HOME/filler" 2>/dev/null || true
+    expect keep before "asked: no backup (disk full)" kept
+    expect save saved "asked: no backup (disk full)" saved
+    ;;
+  # Another program holds the lock for a moment and writes the save in it:
+  # the probe waits, then loads and writes the newer save, and nothing of
+  # either write is lost.
+  lock_held)
+    command -v flock >/dev/null || skip "no flock"
+    flock "$save" sh -c '
+      : >"$1/held"
+      printf "\021\042" | dd of="$2" bs=1 seek=9116 conv=notrunc status=none
+      sleep 1
+      : >"$1/released"' sh "$work" "$save" &
+    holder=$!
+    tries=200
+    until [[ -e $work/held ]] || ((tries-- == 0)); do sleep 0.05; done
+    [[ -e $work/held ]] || fail "the lock holder did not start"
+    for file in before saved; do
+      printf '\021\042' | dd of="$work/$file" bs=1 seek=9116 conv=notrunc status=none
+    done
+    expect save saved saved
+    [[ -e $work/released ]] || fail "the probe did not wait for the lock"
+    wait "$holder"
+    (($(backups) == 1)) || fail "expected one backup, found $(backups)"
+    cmp -s "$(find "$XDG_STATE_HOME" -name '*.bak')" "$work/before" ||
+      fail "the backup is not the save the other program wrote"
+    ;;
+  *) fail "no such case" ;;
+esac
+(($(stat -c %s "$save") == 50000)) || fail "the file's length changed"
+echo "ok: $case"

@@ -1,0 +1,409 @@
+// The write-back on real files without screens: what it backs up, what it
+// counts as a change on disk, what it writes, and the errors that come
+// before any of it.
+#include "savegame/write_back.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <functional>
+
+#include "backup_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<unsigned char>;
+
+constexpr std::size_t Ore7 = 8478 + 706 * 6 + 634;  // site 7's Ore in the file
+
+Bytes RecordOf(const SavedGame& record) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(&record);
+  return Bytes(bytes, bytes + sizeof record);
+}
+
+Bytes Head(const Bytes& file) { return Bytes(file.begin(), file.begin() + 43778); }
+
+ino_t InodeOf(const fs::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+  return info.st_ino;
+}
+
+unsigned ModeOf(const fs::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 07777;
+}
+
+class WriteBack : public ::testing::Test {
+ protected:
+  void SetUp() override { fs::create_directories(saves); }
+
+  // Loads the save as the screens do, into `record` and `seen`.
+  void Load(const fs::path& path) {
+    int failedStep = 0;
+    ASSERT_EQ(ReadSave(path.string(), record, seen, &failedStep), 0) << failedStep;
+  }
+  // Prepare and commit with every question answered yes; the check.
+  WriteBackCheck WriteBackNow(const fs::path& path) {
+    const WriteBackCheck check = PrepareWriteBack(path.string(), seen);
+    EXPECT_EQ(check.error, 0);
+    EXPECT_EQ(CommitWriteBack(path.string(), record, check, seen), 0);
+    return check;
+  }
+
+  TempDir dir;
+  ScratchStore store{dir.path() / "state"};
+  fs::path saves = dir.path() / "saves";
+  fs::path save = saves / "GAME1.SAV";
+  SavedGame record{};
+  SaveSnapshot seen;
+};
+
+TEST_F(WriteBack, KeepsTheFileAsItWasInAPrivateStoreAndWritesTheRecordInPlace) {
+  const Bytes before = SaveBytes(1);
+  WriteBytes(save, before);
+  const auto inode = InodeOf(save);
+  Load(save);
+  EXPECT_EQ(RecordOf(record), Head(before));
+  record.Sites[6].Ore.set(7);
+
+  const WriteBackCheck check = PrepareWriteBack(save.string(), seen);
+  EXPECT_EQ(check.error, 0);
+  EXPECT_TRUE(check.backedUp);
+  EXPECT_FALSE(check.changed);
+  EXPECT_FALSE(check.NeedsAnswer());
+  EXPECT_EQ(ReadBytes(save), before) << "prepared, nothing written yet";
+  ASSERT_EQ(CommitWriteBack(save.string(), record, check, seen), 0);
+
+  Bytes after = before;
+  after[Ore7] = 7;
+  after[Ore7 + 1] = 0;
+  EXPECT_EQ(ReadBytes(save), after);  // the tail past the record and the length as they were
+  EXPECT_EQ(InodeOf(save), inode);
+  EXPECT_EQ(RecordOf(seen.record), Head(after));
+
+  const auto backups = BackupsOf(save);
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_EQ(backups[0].name, check.backupName);
+  EXPECT_EQ(ReadBytes(backups[0].path), before);
+  EXPECT_EQ(backups[0].size, before.size());
+  EXPECT_FALSE(backups[0].madeByRestore);
+  EXPECT_EQ(ModeOf(backups[0].path), 0600u);
+  std::string folder;
+  ASSERT_EQ(BackupFolder(save.string(), folder), 0);
+  EXPECT_EQ(fs::path(backups[0].path).parent_path(), fs::path(folder));
+  for (fs::path up = folder; up != store.folder(); up = up.parent_path()) {
+    EXPECT_EQ(ModeOf(up), 0700u) << up;
+  }
+  EXPECT_EQ(fs::path(folder).parent_path(), store.folder() / "qvu" / "backups");
+  // The note that names the folder of saves, for a restore by hand.
+  const Bytes note = ReadBytes(fs::path(folder) / "saves-folder");
+  EXPECT_EQ(std::string(note.begin(), note.end()), fs::canonical(saves).string() + "\n");
+}
+
+TEST_F(WriteBack, TwentyFiveWriteBacksKeepTheNewestTwenty) {
+  std::vector<Bytes> versions;
+  WriteBytes(save, SaveBytes(2));
+  Load(save);
+  for (int i = 0; i < 25; ++i) {
+    versions.push_back(ReadBytes(save));
+    record.Sites[0].Humans.set(static_cast<std::uint16_t>(i + 1));
+    WriteBackNow(save);
+  }
+  const auto backups = BackupsOf(save);
+  ASSERT_EQ(backups.size(), 20u);
+  // Newest first: the file before the 25th write-back down to the one
+  // before the 6th.
+  for (std::size_t i = 0; i < backups.size(); ++i) {
+    EXPECT_EQ(ReadBytes(backups[i].path), versions[24 - i]) << i;
+    if (i > 0) {
+      EXPECT_LE(backups[i].time, backups[i - 1].time);
+    }
+  }
+  std::size_t files = 0;
+  for ([[maybe_unused]] const auto& entry :
+       fs::directory_iterator(fs::path(backups[0].path).parent_path())) {
+    ++files;
+  }
+  EXPECT_EQ(files, 21u) << "the twenty backups and the folder's note";
+}
+
+TEST_F(WriteBack, AnUnchangedFileIsNotBackedUpTwice) {
+  WriteBytes(save, SaveBytes(3));
+  Load(save);
+  const WriteBackCheck first = WriteBackNow(save);
+  // The record written equals the one read: the file is as the newest backup.
+  const WriteBackCheck second = WriteBackNow(save);
+  EXPECT_TRUE(second.backedUp);
+  EXPECT_EQ(second.backupName, first.backupName);
+  EXPECT_EQ(BackupsOf(save).size(), 1u);
+}
+
+TEST_F(WriteBack, SavesOfOneNameInTwoFoldersKeepTheirOwnBackups) {
+  const fs::path x = dir.path() / "x" / "saves" / "GAME1.SAV";
+  const fs::path y = dir.path() / "y" / "saves" / "GAME1.SAV";
+  fs::create_directories(x.parent_path());
+  fs::create_directories(y.parent_path());
+  WriteBytes(x, SaveBytes(4));
+  WriteBytes(y, SaveBytes(5));
+  for (const auto& path : {x, y}) {
+    Load(path);
+    WriteBackNow(path);
+  }
+  ASSERT_EQ(BackupsOf(x).size(), 1u);
+  ASSERT_EQ(BackupsOf(y).size(), 1u);
+  EXPECT_EQ(ReadBytes(BackupsOf(x)[0].path), SaveBytes(4));
+  EXPECT_EQ(ReadBytes(BackupsOf(y)[0].path), SaveBytes(5));
+
+  // A relative path and a path through a symlinked folder land in the same
+  // folder of the store as the canonical path.
+  fs::create_directory_symlink(x.parent_path(), dir.path() / "link");
+  std::string canonical, relative, linked;
+  ASSERT_EQ(BackupFolder(x.string(), canonical), 0);
+  ASSERT_EQ(BackupFolder("x/saves/../saves/GAME1.SAV", relative), 0);
+  ASSERT_EQ(BackupFolder((dir.path() / "link" / "GAME1.SAV").string(), linked), 0);
+  EXPECT_EQ(relative, canonical);
+  EXPECT_EQ(linked, canonical);
+  std::string other;
+  ASSERT_EQ(BackupFolder(y.string(), other), 0);
+  EXPECT_NE(other, canonical);
+}
+
+// A save's name from outside never leaves the store's folder or hides in
+// it, and names that differ keep separate backups.
+TEST_F(WriteBack, EveryNameOfASaveStaysInsideTheStore) {
+  const std::string names[] = {".hidden.SAV", "..SAV",   "a b.SAV",
+                               "a%20b.SAV",   "a_b.SAV", "\xe9t\xe9.SAV",
+                               "x\ny.SAV",    "-.SAV",   std::string(200, 'L') + ".SAV"};
+  std::string folder;
+  for (std::size_t i = 0; i < std::size(names); ++i) {
+    SCOPED_TRACE(i);
+    const fs::path path = saves / names[i];
+    WriteBytes(path, SaveBytes(static_cast<unsigned>(100 + i)));
+    Load(path);
+    WriteBackNow(path);
+    const auto backups = BackupsOf(path);
+    ASSERT_EQ(backups.size(), 1u);
+    ASSERT_EQ(BackupFolder(path.string(), folder), 0);
+    EXPECT_EQ(fs::path(backups[0].path).parent_path(), fs::path(folder));
+    EXPECT_EQ(backups[0].name.find('/'), std::string::npos);
+    EXPECT_NE(backups[0].name[0], '.');
+    EXPECT_LE(backups[0].name.size(), 255u);
+    EXPECT_EQ(ReadBytes(backups[0].path), SaveBytes(static_cast<unsigned>(100 + i)));
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()),
+            static_cast<long>(std::size(names)) + 1);
+}
+
+// What counts as a change since the load. The check backs up what the
+// file holds then, and writes nothing.
+TEST_F(WriteBack, AChangeOnDiskIsAnotherFileOrAnotherRecord) {
+  const fs::path target = saves / "REAL.SAV";
+  const struct {
+    const char* what;
+    bool throughLink;
+    std::function<void()> change;
+    bool changed;
+  } cases[] = {
+      {"record rewritten", false,
+       [&] {
+         Bytes file = ReadBytes(save);
+         file[Ore7] ^= 1;
+         WriteBytes(save, file);
+       },
+       true},
+      {"renamed over, same bytes", false,
+       [&] {
+         fs::copy_file(save, saves / "NEW.SAV");
+         fs::rename(saves / "NEW.SAV", save);
+       },
+       true},
+      {"symlink swapped, same bytes", true,
+       [&] {
+         fs::copy_file(target, saves / "OTHER.SAV");
+         fs::remove(save);
+         fs::create_symlink("OTHER.SAV", save);
+       },
+       true},
+      {"modification time only", false,
+       [&] { fs::last_write_time(save, fs::last_write_time(save) - std::chrono::hours(5)); },
+       false},
+      {"bytes past the record", false,
+       [&] {
+         Bytes file = ReadBytes(save);
+         file.back() ^= 1;
+         WriteBytes(save, file);
+       },
+       false},
+      {"rewritten with the same bytes", false, [&] { WriteBytes(save, ReadBytes(save)); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& entry : fs::directory_iterator(saves)) fs::remove(entry.path());
+    if (c.throughLink) {
+      WriteBytes(target, SaveBytes(6));
+      fs::create_symlink("REAL.SAV", save);
+    } else {
+      WriteBytes(save, SaveBytes(6));
+    }
+    Load(save);
+    c.change();
+    const Bytes changed = ReadBytes(save);
+    const Bytes targetBefore = c.throughLink ? ReadBytes(target) : Bytes{};
+    record.Sites[1].Robots.set(1234);
+
+    const WriteBackCheck check = PrepareWriteBack(save.string(), seen);
+    EXPECT_EQ(check.error, 0);
+    EXPECT_EQ(check.changed, c.changed);
+    EXPECT_EQ(check.NeedsAnswer(), c.changed);
+    EXPECT_EQ(ReadBytes(save), changed) << "nothing written before the answer";
+    if (c.throughLink) {
+      EXPECT_EQ(ReadBytes(target), targetBefore);
+    }
+    ASSERT_TRUE(check.backedUp);
+    EXPECT_EQ(ReadBytes(BackupsOf(save)[0].path), changed);
+  }
+}
+
+TEST_F(WriteBack, AFileChangedAgainAfterTheCheckIsNotWritten) {
+  WriteBytes(save, SaveBytes(7));
+  Load(save);
+  record.Sites[0].Ore.set(1);
+  const WriteBackCheck check = PrepareWriteBack(save.string(), seen);
+  Bytes newer = ReadBytes(save);
+  newer[Ore7] ^= 0x40;
+  WriteBytes(save, newer);
+  const SaveSnapshot before = seen;
+  EXPECT_EQ(CommitWriteBack(save.string(), record, check, seen), WriteBackChangedAgain);
+  EXPECT_EQ(ReadBytes(save), newer);
+  EXPECT_EQ(RecordOf(seen.record), RecordOf(before.record));
+}
+
+// The write-back of the screens' record: asked again, with a new backup,
+// each time the file changes while the question is up.
+TEST_F(WriteBack, WhileTheFileKeepsChangingTheQuestionComesAgain) {
+  WriteBytes(save, SaveBytes(8));
+  assignFile(GameFile, save.string(), SavedGameSize);
+  ReadGameRecord();
+  GameData.Sites[0].Ore.set(4321);
+  Bytes file = ReadBytes(save);
+  file[Ore7] = 1;
+  WriteBytes(save, file);
+
+  std::vector<Bytes> shownBackups;
+  const bool written = WriteGameRecord([&](const WriteBackCheck& check) {
+    EXPECT_TRUE(check.changed);
+    EXPECT_TRUE(check.backedUp);
+    shownBackups.push_back(ReadBytes(BackupsOf(save)[0].path));
+    if (shownBackups.size() < 3) {
+      file[Ore7] = static_cast<unsigned char>(shownBackups.size() + 1);
+      WriteBytes(save, file);
+    }
+    return true;
+  });
+  EXPECT_TRUE(written);
+  ASSERT_EQ(shownBackups.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(shownBackups[i][Ore7], i + 1);
+  EXPECT_EQ(BackupsOf(save).size(), 3u);
+  EXPECT_EQ(Head(ReadBytes(save)), RecordOf(GameData));
+  EXPECT_EQ(RecordOf(GameSeen.record), RecordOf(GameData));
+}
+
+TEST_F(WriteBack, AnAbandonedWriteBackWritesNothing) {
+  WriteBytes(save, SaveBytes(9));
+  assignFile(GameFile, save.string(), SavedGameSize);
+  ReadGameRecord();
+  fs::last_write_time(save, fs::last_write_time(save) - std::chrono::hours(1));
+  fs::rename(save, saves / "OLD.SAV");
+  fs::copy_file(saves / "OLD.SAV", save);
+  GameData.Sites[0].Ore.set(4321);
+  EXPECT_FALSE(WriteGameRecord([](const WriteBackCheck&) { return false; }));
+  EXPECT_EQ(ReadBytes(save), SaveBytes(9));
+}
+
+// The errors of the open come first: nothing is backed up, nothing asked.
+TEST_F(WriteBack, AFileThatCannotBeOpenedOrIsShortFailsBeforeAnyBackup) {
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    int error;
+    int failedStep;
+  } cases[] = {
+      {"removed", [&] { fs::remove(save); }, 2, 1},
+      {"folder removed", [&] { fs::remove_all(saves); }, 3, 1},
+      {"a folder now",
+       [&] {
+         fs::remove(save);
+         fs::create_directory(save);
+       },
+       5, 1},
+      {"shrunk", [&] { fs::resize_file(save, 43777); }, 101, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::create_directories(saves);
+    WriteBytes(save, SaveBytes(10));
+    Load(save);
+    c.change();
+    const WriteBackCheck check = PrepareWriteBack(save.string(), seen);
+    EXPECT_EQ(check.error, c.error);
+    EXPECT_EQ(check.failedStep, c.failedStep);
+    EXPECT_FALSE(check.NeedsAnswer());
+    EXPECT_FALSE(fs::exists(store.folder())) << "no store made";
+    fs::remove_all(saves);
+  }
+}
+
+// Where no backup can be made, the check says why and asks.
+TEST_F(WriteBack, AStoreThatCannotBeWrittenAsksWithTheReason) {
+  const struct {
+    const char* what;
+    std::function<void()> spoil;
+    const char* words;
+  } cases[] = {
+      {"a file where the store's folder should be",
+       [&] {
+         fs::create_directories(store.folder());
+         WriteBytes(store.folder() / "qvu", {'x'});
+       },
+       "a file in the way"},
+      {"no home",
+       [&] {
+         unsetenv("XDG_STATE_HOME");
+         unsetenv("HOME");
+       },
+       "no home folder"},
+      {"a relative state folder and no home",
+       [&] {
+         setenv("XDG_STATE_HOME", "state", 1);
+         unsetenv("HOME");
+       },
+       "no home folder"},
+  };
+  const std::string home = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(save, SaveBytes(11));
+    Load(save);
+    c.spoil();
+    const WriteBackCheck check = PrepareWriteBack(save.string(), seen);
+    setenv("XDG_STATE_HOME", store.folder().c_str(), 1);
+    setenv("HOME", home.c_str(), 1);
+    fs::remove_all(store.folder());
+    EXPECT_EQ(check.error, 0);
+    EXPECT_FALSE(check.backedUp);
+    EXPECT_FALSE(check.changed);
+    EXPECT_TRUE(check.NeedsAnswer());
+    EXPECT_EQ(check.backupProblem, c.words);
+    EXPECT_LE(check.backupProblem.size(), 20u);
+    // Yes, and the record is written all the same.
+    record.Sites[6].Ore.set(7);
+    ASSERT_EQ(CommitWriteBack(save.string(), record, check, seen), 0);
+    EXPECT_EQ(ReadBytes(save)[Ore7], 7);
+  }
+}
+
+}  // namespace
