@@ -12,8 +12,9 @@
 #
 # Usage: bench/run.sh [BUILD_DIR]         (default: build-bench in the repo)
 #        bench/run.sh --fuzz [BUILD_DIR]  the key fuzz instead, on every CPU
-# RUNS=N sets the runs per start-up figure (default 20); FUZZ_SECONDS the
-# fuzz's length (default 600).
+# RUNS=N sets the runs per start-up figure (default 20), START_PAIRS the
+# pairs of qvu and its start-up floor (default 40); FUZZ_SECONDS the fuzz's
+# length (default 600).
 # The inner parts: BUILD_DIR/bench/qvu_bench (Google Benchmark).
 set -euo pipefail
 
@@ -25,6 +26,7 @@ if [ "${1:-}" = --fuzz ]; then
 fi
 BUILD=${1:-$ROOT/build-bench}
 RUNS=${RUNS:-20}
+START_PAIRS=${START_PAIRS:-40}
 
 # ---- the key fuzz at scale -------------------------------------------------
 # One qvu_fuzz per CPU, each with a seed of its own, its saves in a scratch
@@ -112,28 +114,41 @@ WHIPTAIL=(whiptail --notags --menu "Main menu" 10 40 3 "${MENU_ITEMS[@]}")
 QVU_READY=(--wait "Version 9/07/94" --wait "Quit")
 BOX_READY=(--wait "Quit" --wait "Cancel")
 
-startup_row() {
-  local name=$1
-  shift
-  local ready=() command=()
-  while [ "$1" != "--" ]; do ready+=("$1"); shift; done
-  shift
-  command=("$@")
-  local esc enter
-  esc=$("$DRIVER" --repeat "$RUNS" --dir "$WORK/empty" "${ready[@]}" --exit esc -- "${command[@]}")
-  enter=$("$DRIVER" --repeat "$RUNS" --dir "$WORK/empty" "${ready[@]}" --exit enter -- "${command[@]}")
-  printf '| %s | %s | %s–%s | %s | %s |\n' "$name" \
-    "$(field start_ms <<<"$esc")" "$(field start_min_ms <<<"$esc")" "$(field start_max_ms <<<"$esc")" \
-    "$(field exit_ms <<<"$esc")" "$(field exit_ms <<<"$enter")"
+# One run of a program to its first screen and out with the key given:
+# "start_ms exit_ms".
+startup_run() {
+  local program=$1 key=$2 out
+  case $program in
+    qvu) out=$("$DRIVER" --dir "$WORK/empty" "${QVU_READY[@]}" --exit "$key" -- "$QVU") ;;
+    dialog) out=$("$DRIVER" --dir "$WORK/empty" "${BOX_READY[@]}" --exit "$key" -- "${DIALOG[@]}") ;;
+    whiptail) out=$("$DRIVER" --dir "$WORK/empty" "${BOX_READY[@]}" --exit "$key" -- "${WHIPTAIL[@]}") ;;
+  esac
+  echo "$(field start_ms <<<"$out") $(field exit_ms <<<"$out")"
 }
 
-echo "### a. Start-up and exit in a pseudo-terminal (80 x 25, TERM=xterm-256color, median of $RUNS runs)"
+# The three programs in turn, run after run, so that all see the same machine.
+for ((i = 0; i < RUNS; i++)); do
+  for program in qvu dialog whiptail; do
+    startup_run "$program" esc >>"$WORK/esc_$program"
+    startup_run "$program" enter >>"$WORK/enter_$program"
+  done
+done
+
+startup_row() {
+  local name=$1 program=$2
+  printf '| %s | %s | %s–%s | %s | %s |\n' "$name" "$(cut -d' ' -f1 "$WORK/esc_$program" | median)" \
+    "$(cut -d' ' -f1 "$WORK/esc_$program" | sort -n | head -n 1)" \
+    "$(cut -d' ' -f1 "$WORK/esc_$program" | sort -n | tail -n 1)" \
+    "$(cut -d' ' -f2 "$WORK/esc_$program" | median)" "$(cut -d' ' -f2 "$WORK/enter_$program" | median)"
+}
+
+echo "### a. Start-up and exit in a pseudo-terminal (80 x 25, TERM=xterm-256color, median of $RUNS runs, interleaved)"
 echo
 echo "| program | start to first complete screen, ms | range, ms | Esc to exit, ms | Enter to exit, ms |"
 echo "|---|---:|---:|---:|---:|"
-startup_row "qvu" "${QVU_READY[@]}" -- "$QVU"
-startup_row "dialog --menu" "${BOX_READY[@]}" -- "${DIALOG[@]}"
-startup_row "whiptail --menu" "${BOX_READY[@]}" -- "${WHIPTAIL[@]}"
+startup_row "qvu" qvu
+startup_row "dialog --menu" dialog
+startup_row "whiptail --menu" whiptail
 echo
 echo "Start: from fork to the last byte of the first screen (the output then pauses for 150 ms)."
 echo "Exit: from writing the key to the end of the process. A lone Esc waits for the"
@@ -144,12 +159,12 @@ echo
 # mode and writes one frame of qvu's size in one write. Runs interleaved, so
 # that both see the same machine; the difference is the median of the pairs'.
 frame_bytes=$("$DRIVER" --dir "$WORK/empty" "${QVU_READY[@]}" --exit enter -- "$QVU" | field start_bytes)
-for ((i = 0; i < RUNS; i++)); do
+for ((i = 0; i < START_PAIRS; i++)); do
   qvu_start=$("$DRIVER" --dir "$WORK/empty" "${QVU_READY[@]}" --exit enter -- "$QVU" | field start_ms)
   floor_start=$("$DRIVER" --dir "$WORK/empty" "${QVU_READY[@]}" --exit enter -- "$FLOOR" "$frame_bytes" | field start_ms)
   echo "$qvu_start $floor_start"
 done >"$WORK/start_pairs"
-echo "| start to first complete screen ($frame_bytes bytes), $RUNS interleaved pairs | ms |"
+echo "| start to first complete screen ($frame_bytes bytes), $START_PAIRS interleaved pairs | ms |"
 echo "|---|---:|"
 echo "| qvu | $(cut -d' ' -f1 "$WORK/start_pairs" | median) |"
 echo "| floor: qvu_startup_floor (C++, libstdc++ shared, raw mode, one write) | $(cut -d' ' -f2 "$WORK/start_pairs" | median) |"
