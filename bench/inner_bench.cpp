@@ -82,8 +82,8 @@ BENCHMARK(BM_KeyDecoder)->Arg(0)->Arg(64)->Arg(4096);
 // ---- frame diff writer ---------------------------------------------------
 
 // The title screen and its menu as the main menu draws them, highlight on
-// item 3 (row 10).
-std::vector<Cell> titleScreen() {
+// item 3 (row 10), the cursor hidden, the border blue.
+platform::Screen titleScreen() {
   platform::resetScreen(80, 25, 0x1F);
   DrawFrame(1, 1, 80, 25, 0x1E, 0x1E, "");
   WriteCentred("\x18\x19 move cursor \x04 <Enter> Accept \x04 <Esc> Cancel ", 24, 0x1B);
@@ -98,20 +98,15 @@ std::vector<Cell> titleScreen() {
     text.resize(29, ' ');
     WriteAt(text, 8 + item, 27, item == 2 ? 0x70 : 0x1F);
   }
-  return *platform::currentFrame().cells;
+  platform::Screen screen = platform::currentScreen();
+  screen.setCursor({1, 1, platform::CursorShape::Hidden});
+  screen.setBorder(0x01);
+  return screen;
 }
 
-platform::Frame frameOf(const std::vector<Cell>& cells) {
-  platform::Frame frame;
-  frame.cells = &cells;
-  frame.cursor.shape = platform::CursorShape::Hidden;
-  frame.border = 0x01;
-  return frame;
-}
-
-void setRowColour(std::vector<Cell>& cells, int row, Byte colour) {
+void setRowColour(platform::Screen& screen, int row, Byte colour) {
   for (int column = 27; column <= 55; ++column)
-    cells[static_cast<std::size_t>((row - 1) * 80 + column - 1)].attr = colour;
+    screen.put(row, column, Cell{screen.at(row, column).ch, colour});
 }
 
 // Bytes per frame as a counter beside the time.
@@ -124,10 +119,10 @@ void reportBytes(benchmark::State& state, std::size_t bytes) {
 // Arg 0: one cell changes (13,41 and 4,10 by turns); 1: the menu highlight moves between rows 8 and
 // 10 (2 x 29 cells); 2: nothing changes (a screen drawn again as it was).
 void BM_ScreenWriterChange(benchmark::State& state) {
-  std::vector<Cell> cells = titleScreen();
+  platform::Screen screen = titleScreen();
   platform::ScreenWriter writer(platform::TerminalKind::Xterm);
   writer.resize(80, 25);
-  benchmark::DoNotOptimize(writer.render(frameOf(cells)));
+  benchmark::DoNotOptimize(writer.render(screen));
   std::size_t bytes = 0;
   bool flip = false;
   for (auto _ : state) {
@@ -135,13 +130,14 @@ void BM_ScreenWriterChange(benchmark::State& state) {
     if (state.range(0) == 0) {
       // Two cells far apart take turns, so that each frame's one change
       // starts from elsewhere on the screen.
-      Cell& cell = flip ? cells[12 * 80 + 40] : cells[3 * 80 + 9];
-      cell.ch = cell.ch == 'A' ? 'B' : 'A';
+      const int row = flip ? 13 : 4, column = flip ? 41 : 10;
+      const Cell cell = screen.at(row, column);
+      screen.put(row, column, Cell{cell.ch == 'A' ? Byte{'B'} : Byte{'A'}, cell.attr});
     } else if (state.range(0) == 1) {
-      setRowColour(cells, 8, flip ? 0x70 : 0x1F);
-      setRowColour(cells, 10, flip ? 0x1F : 0x70);
+      setRowColour(screen, 8, flip ? 0x70 : 0x1F);
+      setRowColour(screen, 10, flip ? 0x1F : 0x70);
     }
-    const std::string out = writer.render(frameOf(cells));
+    const std::string out = writer.render(screen);
     bytes += out.size();
     benchmark::DoNotOptimize(out.data());
   }
@@ -153,10 +149,10 @@ BENCHMARK(BM_ScreenWriterChange)->Arg(0)->Arg(1)->Arg(2);
 
 // The whole title screen painted anew, as after a resize.
 void BM_ScreenWriterRepaint(benchmark::State& state) {
-  const std::vector<Cell> cells = titleScreen();
+  const platform::Screen screen = titleScreen();
   platform::ScreenWriter writer(platform::TerminalKind::Xterm);
   writer.resize(80, 25);
-  benchmark::DoNotOptimize(writer.render(frameOf(cells)));
+  benchmark::DoNotOptimize(writer.render(screen));
   std::size_t bytes = 0;
   for (auto _ : state) {
     const std::string out = writer.repaint();
@@ -243,7 +239,7 @@ void BM_FilePickerListing(benchmark::State& state) {
   const auto before = std::filesystem::current_path();
   std::filesystem::current_path(folder);
   platform::HeadlessBackend backend;
-  backend.recordWaits = false;
+  backend.setRecordWaits(false);
   platform::start(backend);
   Text chosen;
   for (auto _ : state) {

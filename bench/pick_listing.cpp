@@ -29,11 +29,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   platform::HeadlessBackend backend;
-  backend.recordWaits = false;
+  backend.setRecordWaits(false);
   platform::start(backend);
   // The window's first cell while it is open: the first name in sorted order.
   std::string first;
-  backend.onWait = [&first](std::size_t) { first = platform::rowText(8, 12, 23); };
+  backend.setOnWait([&first](const platform::Screen& screen, platform::KeyReader) {
+    first = platform::rowText(screen, 8, 12, 23);
+  });
   constexpr ColourSet MenuColours = {0x1F, 0x1E, 0x70, 0x70, 0x70, 0x0F};
   std::vector<double> times;
   Text chosen;

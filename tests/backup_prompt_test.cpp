@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 using platform::rowColours;
 using platform::rowText;
 using Bytes = std::vector<unsigned char>;
-using Screen = std::vector<Cell>;
+using platform::Screen;
 
 constexpr std::size_t ValueOffset(int site, int item) {
   return 8478 + 706 * static_cast<std::size_t>(site - 1) + 634 +
@@ -93,25 +93,26 @@ class BackupPrompt : public HeadlessTest {
   // Calls `change` once, at the first wait whose row 24 shows the text.
   void OnFirst(const std::string& text, std::function<void()> change) {
     hooks.push_back({text, std::move(change), false});
-    backend.onWait = [this](std::size_t) {
+    backend.setOnWait([this](const Screen& screen, platform::KeyReader) {
       for (auto& hook : hooks) {
-        if (!hook.done && rowText(24) == Centred(hook.text)) {
+        if (!hook.done && Shows(screen, hook.text)) {
           hook.done = true;
           hook.change();
         }
       }
-    };
+    });
   }
   std::vector<std::size_t> WaitsShowing(const std::string& text) const {
     std::vector<std::size_t> found;
-    for (std::size_t i = 0; i < backend.waits.size(); ++i) {
-      if (Shows(backend.waits[i], text)) found.push_back(i);
+    const auto waits = backend.waits();
+    for (std::size_t i = 0; i < waits.size(); ++i) {
+      if (Shows(waits[i], text)) found.push_back(i);
     }
     return found;
   }
   // The last VIEWING screen's values of site 7: Ore and Humans.
   std::pair<std::string, std::string> LastView() const {
-    const Screen& view = backend.waits[backend.waits.size() - 2];
+    const Screen& view = backend.waits().showing(1, 38, "VIEWING").back();
     return {rowText(view, 4, 27, 46), rowText(view, 7, 27, 46)};
   }
 
@@ -154,12 +155,13 @@ TEST_F(BackupPrompt, AFileChangedOnDiskIsOnlyOverwrittenAfterF10) {
 
     const auto asked = WaitsShowing(ChangedBackedUp);
     ASSERT_EQ(asked.size(), 5u) << platform::screenDump();
-    const Screen& question = backend.waits[asked[0]];
+    const Screen& question = backend.waits()[asked[0]];
     EXPECT_EQ(rowColours(question, 24, 3, 79), Repeat(0x1B, 77));
     // Nothing else of the screen differs from the F9/F10 prompt's.
-    const Screen& before = backend.waits[asked[0] - 1];
+    const Screen& before = backend.waits()[asked[0] - 1];
     ASSERT_TRUE(Shows(before, Deciding));
-    EXPECT_TRUE(std::equal(question.begin(), question.begin() + 23 * 80, before.begin()));
+    EXPECT_TRUE(std::equal(question.cells().begin(), question.cells().begin() + 23 * 80,
+                           before.cells().begin()));
 
     EXPECT_EQ(ReadBytes("GAME1.SAV"), c.file);
     EXPECT_EQ(LastView(), std::make_pair(std::string(c.ore), std::string(c.humans)));
@@ -251,7 +253,7 @@ TEST_F(BackupPrompt, WithoutABackupF10SavesAndF9LeavesTheFileAsItWas) {
     EditSavedGame();
     const auto asked = WaitsShowing(SaveAnyway);
     ASSERT_EQ(asked.size(), 2u) << platform::screenDump();
-    EXPECT_EQ(rowColours(backend.waits[asked[0]], 24, 2, 79), Repeat(0x1B, 78));
+    EXPECT_EQ(rowColours(backend.waits()[asked[0]], 24, 2, 79), Repeat(0x1B, 78));
     EXPECT_EQ(ReadBytes("GAME1.SAV"), c.file);
   }
 }

@@ -18,6 +18,7 @@ using platform::CursorShape;
 using platform::CursorState;
 using platform::rowColours;
 using platform::rowText;
+using platform::Screen;
 using namespace pckeys;
 
 const Text SitePrompt = "Enter the number of the site to edit, or press Esc to exit. ";
@@ -36,11 +37,6 @@ Text Padded(Text text, std::size_t width) {
 
 class EntryField : public HeadlessTest {
  protected:
-  void SetUp() override {
-    HeadlessTest::SetUp();
-    backend.onWait = [this](std::size_t) { cursors.push_back(platform::getCursor()); };
-  }
-
   void Type(const Keys& keys) {
     for (const auto& part : keys) {
       if (const auto* text = std::get_if<const char*>(&part)) {
@@ -62,16 +58,13 @@ class EntryField : public HeadlessTest {
     EnterNumber("", 3, 10, 10, 0x70, 0x70, low, high, escaped, wide);
   }
 
-  // The text in cells of a row at the last wait for a key.
-  std::string AtLastWait(int row, int from, int to) {
-    return rowText(backend.waits.back(), row, from, to);
-  }
+  // The entry field's waits for a key, each with the screen and the cursor.
+  platform::WaitList Field() const { return backend.waits().of(platform::KeyReader::EntryField); }
 
   bool escaped = false;
   std::int16_t siteNo = 0;
   std::uint16_t value = 0;
   std::int16_t wide = 1234;
-  std::vector<CursorState> cursors;  // at each wait for a key
 };
 
 void ExpectCursor(const CursorState& cursor, int column, int row, CursorShape shape) {
@@ -85,12 +78,12 @@ TEST_F(EntryField, SitePromptDrawsPromptAndFieldAndPutsTheCursorBack) {
   Type({"7", Enter});
   SiteField();
 
-  const auto& opened = backend.waits.front();
+  const Screen& opened = Field().front();
   EXPECT_EQ(rowText(opened, 24, 7, 71), " " + SitePrompt + "0   ");
   auto colours = Repeat(0x1E, 65);
   colours.front() = colours.back() = 0x07;  // the cells on either side are not touched
   EXPECT_EQ(rowColours(opened, 24, 7, 71), colours);
-  ExpectCursor(cursors.front(), 69, 24, CursorShape::HalfBlock);
+  ExpectCursor(opened.cursor(), 69, 24, CursorShape::HalfBlock);
 
   EXPECT_FALSE(escaped);
   EXPECT_EQ(siteNo, 7);
@@ -101,8 +94,8 @@ TEST_F(EntryField, SitePromptDrawsPromptAndFieldAndPutsTheCursorBack) {
 TEST_F(EntryField, PromptAndFieldTakeTheirOwnColours) {
   Type({"5", Enter});
   EnterNumber("Count: ", 10, 5, 3, 0x1F, 0x70, 0, 999, escaped, value);
-  EXPECT_EQ(rowText(backend.waits.front(), 10, 5, 15), "Count: 0   ");
-  EXPECT_EQ(rowColours(backend.waits.front(), 10, 4, 16),
+  EXPECT_EQ(rowText(Field().front(), 10, 5, 15), "Count: 0   ");
+  EXPECT_EQ(rowColours(Field().front(), 10, 4, 16),
             (std::vector<Byte>{0x07, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x70, 0x70, 0x70,
                                0x70, 0x07}));
   EXPECT_EQ(value, 5);
@@ -112,10 +105,10 @@ TEST_F(EntryField, StoredValueLongerThanTheFieldIsCutAndEnterStoresTheCut) {
   value = 12345;
   Type({Enter});
   EditorField();
-  EXPECT_EQ(rowText(backend.waits.front(), 5, 41, 47), " 1234  ");
-  EXPECT_EQ(rowColours(backend.waits.front(), 5, 41, 47),
+  EXPECT_EQ(rowText(Field().front(), 5, 41, 47), " 1234  ");
+  EXPECT_EQ(rowColours(Field().front(), 5, 41, 47),
             (std::vector<Byte>{0x07, 0x70, 0x70, 0x70, 0x70, 0x70, 0x07}));
-  ExpectCursor(cursors.front(), 46, 5, CursorShape::HalfBlock);
+  ExpectCursor(Field().front().cursor(), 46, 5, CursorShape::HalfBlock);
   EXPECT_FALSE(escaped);
   EXPECT_EQ(value, 1234);
   EXPECT_EQ(rowText(5, 42, 46), "1234 ");
@@ -179,7 +172,7 @@ TEST_F(EntryField, EditingKeys) {
     Type(c.keys);
     backend.push(Esc);
     WideField();
-    EXPECT_EQ(AtLastWait(3, 10, 20), Padded(c.shown, 11));
+    EXPECT_EQ(rowText(Field().back(), 3, 10, 20), Padded(c.shown, 11));
     EXPECT_TRUE(escaped);
     EXPECT_EQ(wide, 1234);
   }
@@ -188,14 +181,17 @@ TEST_F(EntryField, EditingKeys) {
 TEST_F(EntryField, CursorShowsTheModeAndARefusalStartsAnewInInsertMode) {
   Type({Ins, Home, "x", Enter, "7", Enter});
   WideField();
+  // One wait for each of the six keys.
+  std::vector<CursorState> cursors;
+  for (const Screen& screen : Field()) cursors.push_back(screen.cursor());
   ASSERT_EQ(cursors.size(), 6u);
   ExpectCursor(cursors[0], 14, 3, CursorShape::HalfBlock);
   ExpectCursor(cursors[1], 14, 3, CursorShape::Underline);
   ExpectCursor(cursors[2], 10, 3, CursorShape::Underline);
   ExpectCursor(cursors[3], 11, 3, CursorShape::Underline);
   // "x234" refused: the bell, then the text again with the first-key rule.
-  EXPECT_EQ(backend.sounds, std::vector<std::string>{"bell"});
-  EXPECT_EQ(rowText(backend.waits[4], 3, 10, 20), Padded("x234", 11));
+  EXPECT_EQ(backend.sounds(), std::vector<std::string>{"bell"});
+  EXPECT_EQ(rowText(Field()[4], 3, 10, 20), Padded("x234", 11));
   ExpectCursor(cursors[4], 14, 3, CursorShape::HalfBlock);
   EXPECT_EQ(rowText(3, 10, 20), Padded("7", 11));
   EXPECT_EQ(wide, 7);
@@ -234,7 +230,7 @@ TEST_F(EntryField, WhatEnterAccepts) {
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
     SCOPED_TRACE("case " + std::to_string(i));
-    backend.sounds.clear();
+    backend.clearSounds();
     wide = 1234;
     Type(c.keys);
     backend.push(Enter);
@@ -242,7 +238,7 @@ TEST_F(EntryField, WhatEnterAccepts) {
     WideField(c.low, c.high);
     EXPECT_EQ(escaped, !c.stored);
     EXPECT_EQ(wide, c.stored.value_or(1234));
-    EXPECT_EQ(backend.sounds.size(), c.stored ? 0u : 1u);
+    EXPECT_EQ(backend.sounds().size(), c.stored ? 0u : 1u);
   }
 }
 
@@ -277,18 +273,17 @@ TEST_F(EntryField, SitePromptRefusalShowsTheMessageSwallowsAKeyAndOffersTheText)
     // Esc is the swallowed key; then typing replaces the offered text.
     Type({Enter, Esc, "7", Enter});
     SiteField();
-    const auto& w = backend.waits;
-    const auto& message = w[w.size() - 3];
+    const Screen& message = Field().showing(24, 8, Message).back();
     EXPECT_EQ(rowText(message, 24, 8, 70), Padded(Message, 63));
     EXPECT_EQ(rowColours(message, 24, 8, 70), Repeat(0x1E, 63));
-    const auto& again = w[w.size() - 2];
+    const Screen& again = Field().after(message).front();
     EXPECT_EQ(rowText(again, 24, 8, 70), SitePrompt + Padded(c.offered, 3));
-    ExpectCursor(cursors[cursors.size() - 2], 68 + static_cast<int>(std::strlen(c.offered)), 24,
+    ExpectCursor(again.cursor(), 68 + static_cast<int>(std::strlen(c.offered)), 24,
                  CursorShape::HalfBlock);
     EXPECT_FALSE(escaped);
     EXPECT_EQ(siteNo, 7);
   }
-  EXPECT_TRUE(backend.sounds.empty());
+  EXPECT_TRUE(backend.sounds().empty());
 }
 
 TEST_F(EntryField, MessageNeedsThirtyThreeCellsElseTheBell) {
@@ -296,21 +291,22 @@ TEST_F(EntryField, MessageNeedsThirtyThreeCellsElseTheBell) {
   const Text widePrompt(29, 'p');
   Type({"x", Enter, "y", "5", Enter});
   EnterNumber(widePrompt, 10, 1, 3, 0x1F, 0x70, 0, 999, escaped, value);
-  const auto& message = backend.waits[2];
+  const Screen& message = Field().showing(10, 1, Message).front();
   EXPECT_EQ(rowText(message, 10, 1, 34), Padded(Message, 33) + " ");
   auto colours = Repeat(0x70, 34);
   colours.back() = 0x07;
   EXPECT_EQ(rowColours(message, 10, 1, 34), colours);
   EXPECT_EQ(rowColours(10, 1, 29), Repeat(0x1F, 29));
   EXPECT_EQ(value, 5);
-  EXPECT_TRUE(backend.sounds.empty());
+  EXPECT_TRUE(backend.sounds().empty());
 
   // 28 + 3 + 1 = 32 cells: the bell, and the next key is an edit.
-  backend.waits.clear();
+  backend.clearWaits();
   Type({"x", Enter, "5", Enter});
   EnterNumber(Text(28, 'p'), 12, 1, 3, 0x1F, 0x70, 0, 999, escaped, value);
-  EXPECT_EQ(backend.sounds, std::vector<std::string>{"bell"});
-  EXPECT_EQ(rowText(backend.waits[2], 12, 1, 32), Text(28, 'p') + "x   ");
+  EXPECT_EQ(backend.sounds(), std::vector<std::string>{"bell"});
+  const Screen& refused = Field().showing(12, 29, "x").front();
+  EXPECT_EQ(rowText(Field().after(refused).front(), 12, 1, 32), Text(28, 'p') + "x   ");
   EXPECT_EQ(value, 5);
 }
 
@@ -323,15 +319,18 @@ TEST_F(EntryField, EditorRefusalRingsTheBellAndKeepsTheText) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.offered);
     value = 12;
-    backend.sounds.clear();
+    backend.clearSounds();
+    backend.clearWaits();
     Type(c.keys);
     Type({Enter, "5", Enter});
     EditorField();
-    const auto& again = backend.waits[backend.waits.size() - 2];
+    // The refused Enter came when the field first showed the text.
+    const Screen& refused = Field().showing(5, 42, Padded(c.offered, 5)).front();
+    const Screen& again = Field().after(refused).front();
     EXPECT_EQ(rowText(again, 5, 1, 46), Text(41, ' ') + Padded(c.offered, 5));
     EXPECT_EQ(rowColours(again, 5, 41, 47),
               (std::vector<Byte>{0x07, 0x70, 0x70, 0x70, 0x70, 0x70, 0x07}));
-    EXPECT_EQ(backend.sounds, std::vector<std::string>{"bell"});
+    EXPECT_EQ(backend.sounds(), std::vector<std::string>{"bell"});
     EXPECT_FALSE(escaped);
     EXPECT_EQ(value, 5);
   }
@@ -375,7 +374,7 @@ TEST_F(EntryField, EscAndCtrlBreakLeaveWithTheOpeningValue) {
   Type({"123", Esc});
   EditorField();
   EXPECT_EQ(rowText(5, 42, 46), "7    ");
-  EXPECT_TRUE(backend.sounds.empty());
+  EXPECT_TRUE(backend.sounds().empty());
 }
 
 }  // namespace

@@ -17,9 +17,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using platform::KeyReader;
 using platform::rowColours;
 using platform::rowText;
-using Screen = std::vector<Cell>;
+using platform::Screen;
 
 void Touch(const std::string& name) { WriteBytes(name, {}); }
 
@@ -30,7 +31,7 @@ std::string Numbered(int n) {
 }
 
 // The top frame line between its corners, less the line on either side.
-std::string Header(const std::vector<Cell>& screen) {
+std::string Header(const Screen& screen) {
   std::string line = platform::rowText(screen, 7, 11, 70);
   line.erase(0, line.find_first_not_of('\xCD'));
   line.erase(line.find_last_not_of('\xCD') + 1);
@@ -52,8 +53,9 @@ class FilePicker : public HeadlessTest {
     chosen = "not emptied";
     return PickFile(pattern, attributes, 10, 7, 23, 4, MenuColors, chosen);
   }
-  const Screen& Opened() const { return backend.waits.front(); }
-  const Screen& Last() const { return backend.waits.back(); }
+  // The picker's window as it opened, and as it stood at its last key.
+  const Screen& Opened() const { return backend.waits().of(KeyReader::PickWindow).front(); }
+  const Screen& Last() const { return backend.waits().of(KeyReader::PickWindow).back(); }
   std::string Cwd() const { return fs::current_path().string(); }
 
   TempDir dir;
@@ -73,48 +75,48 @@ TEST_F(FilePicker, NothingToListShowsNoWindow) {
   PickColumns = 2;
   EXPECT_EQ(Pick(), PickNoFiles);
   EXPECT_EQ(chosen, "");
-  EXPECT_TRUE(backend.waits.empty());
+  EXPECT_TRUE(backend.waits().empty());
   EXPECT_EQ(backend.keysLeft(), 1u);
   EXPECT_EQ(PickColumns, 2);
-  EXPECT_TRUE(backend.sounds.empty());
+  EXPECT_TRUE(backend.sounds().empty());
 }
 
-TEST_F(FilePicker, WindowHeightFollowsTheNumberOfNames) {
-  struct Case {
-    int names, bottomRow;
-    std::string hint;  // columns 57..69 of the bottom frame line
-  };
-  const std::string line(13, '\xCD');
-  const Case cases[] = {
-      {1, 9, line},
-      {4, 9, line},
-      {5, 10, line},
-      {10, 11, line},
-      {57, 23, line},
-      {60, 23, line},
-      {61, 23, "  \x19 for more "},
-  };
-  for (const auto& c : cases) {
-    SetUp();
-    TempDir fresh;
-    for (int n = 1; n <= c.names; ++n) Touch(Numbered(n));
-    EXPECT_EQ(Pick(), PickOk);
-    const Screen& screen = Opened();
-    EXPECT_EQ(rowText(screen, 7, 10, 10), "\xD5") << c.names;
-    EXPECT_EQ(rowText(screen, 7, 71, 71), "\xB8") << c.names;
-    EXPECT_EQ(rowText(screen, c.bottomRow, 10, 56), "\xD4" + std::string(46, '\xCD')) << c.names;
-    EXPECT_EQ(rowText(screen, c.bottomRow, 57, 69), c.hint) << c.names;
-    EXPECT_EQ(rowText(screen, c.bottomRow, 70, 71), "\xCD\xBE") << c.names;
-    EXPECT_EQ(rowColours(screen, c.bottomRow, 10, 71), Repeat(0x1E, 62)) << c.names;
-    for (int row = 8; row < c.bottomRow; ++row) {
-      EXPECT_EQ(rowText(screen, row, 10, 10), "\xB3");
-      EXPECT_EQ(rowText(screen, row, 71, 71), "\xB3");
-    }
-    EXPECT_EQ(rowText(screen, c.bottomRow + 1, 1, 80), std::string(80, ' ')) << c.names;
-    EXPECT_EQ(rowText(screen, 8, 11, 25), CellText("F001.SAV"));
-    EXPECT_EQ(rowColours(screen, 8, 11, 25), Repeat(0x70, 15)) << "highlight on the first name";
+// The window for a number of names: its bottom frame row and the hint on it
+// (columns 57..69 of the bottom frame line).
+struct HeightCase {
+  int names, bottomRow;
+  std::string hint;
+};
+void PrintTo(const HeightCase& c, std::ostream* out) { *out << c.names << " names"; }
+
+class WindowHeight : public FilePicker, public testing::WithParamInterface<HeightCase> {};
+
+TEST_P(WindowHeight, FollowsTheNumberOfNames) {
+  const HeightCase& c = GetParam();
+  for (int n = 1; n <= c.names; ++n) Touch(Numbered(n));
+  EXPECT_EQ(Pick(), PickOk);
+  const Screen& screen = Opened();
+  EXPECT_EQ(rowText(screen, 7, 10, 10), "\xD5") << c.names;
+  EXPECT_EQ(rowText(screen, 7, 71, 71), "\xB8") << c.names;
+  EXPECT_EQ(rowText(screen, c.bottomRow, 10, 56), "\xD4" + std::string(46, '\xCD')) << c.names;
+  EXPECT_EQ(rowText(screen, c.bottomRow, 57, 69), c.hint) << c.names;
+  EXPECT_EQ(rowText(screen, c.bottomRow, 70, 71), "\xCD\xBE") << c.names;
+  EXPECT_EQ(rowColours(screen, c.bottomRow, 10, 71), Repeat(0x1E, 62)) << c.names;
+  for (int row = 8; row < c.bottomRow; ++row) {
+    EXPECT_EQ(rowText(screen, row, 10, 10), "\xB3");
+    EXPECT_EQ(rowText(screen, row, 71, 71), "\xB3");
   }
+  EXPECT_EQ(rowText(screen, c.bottomRow + 1, 1, 80), std::string(80, ' ')) << c.names;
+  EXPECT_EQ(rowText(screen, 8, 11, 25), CellText("F001.SAV"));
+  EXPECT_EQ(rowColours(screen, 8, 11, 25), Repeat(0x70, 15)) << "highlight on the first name";
 }
+
+const std::string WholeLine(13, '\xCD');
+const HeightCase Heights[] = {
+    {1, 9, WholeLine},   {4, 9, WholeLine},   {5, 10, WholeLine},           {10, 11, WholeLine},
+    {57, 23, WholeLine}, {60, 23, WholeLine}, {61, 23, "  \x19 for more "},
+};
+INSTANTIATE_TEST_SUITE_P(FilePicker, WindowHeight, testing::ValuesIn(Heights));
 
 TEST_F(FilePicker, TenNamesRunDownFourColumns) {
   for (int n = 1; n <= 10; ++n) Touch(Numbered(n));
@@ -156,13 +158,19 @@ TEST_F(FilePicker, AtMostFiveHundredNamesTheFirstTheDirectoryGives) {
   EXPECT_EQ(chosen, Cwd() + "/" + expected[499]);
 }
 
-TEST_F(FilePicker, NamesAsOnDiskInByteOrder) {
+// Saves of mixed case and length, a dotfile, a link to a save, and two
+// entries that are no saves (a folder and a FIFO).
+void TouchMixedNames() {
   for (const char* name : {"GAME1.SAV", "game2.sav", "AB.SAV", "GAME.SAV", "b.Sav", "A.SAV",
                            "Zz.SAV", "LONGERNAME1.SAV", ".H.SAV"})
     Touch(name);
   fs::create_symlink("AB.SAV", "L.SAV");
   fs::create_directory("X.SAV");
   ASSERT_EQ(mkfifo("Y.SAV", 0600), 0);
+}
+
+TEST_F(FilePicker, NamesAsOnDiskInByteOrder) {
+  TouchMixedNames();
   EXPECT_EQ(Pick(), PickOk);
   const std::vector<std::vector<std::string>> rows = {
       {"A.SAV", "GAME1.SAV", "Zz.SAV"},
@@ -175,14 +183,17 @@ TEST_F(FilePicker, NamesAsOnDiskInByteOrder) {
     EXPECT_EQ(rowText(Opened(), 8 + row, 11, 55), expected) << "row " << 8 + row;
   }
   EXPECT_EQ(rowText(Opened(), 10, 26, 40), " LONGERNAME1.SA");
+}
 
-  // With the hidden bit in the search, the dotfile is listed too (first, by byte order).
-  SetUp();
+TEST_F(FilePicker, WithTheHiddenBitDotfilesAreListedToo) {
+  TouchMixedNames();
+  // First, by byte order.
   EXPECT_EQ(Pick({}, 1 | 2), PickOk);
   EXPECT_EQ(rowText(Opened(), 8, 11, 25), CellText(".H.SAV"));
+}
 
-  // "?" stands for one character; the pattern is taken in capitals.
-  SetUp();
+TEST_F(FilePicker, AQuestionMarkStandsForOneCharacterAndThePatternIsTakenInCapitals) {
+  TouchMixedNames();
   EXPECT_EQ(Pick({pckeys::Down, pckeys::Enter}, 1, "game?.sav"), PickOk);
   EXPECT_EQ(rowText(Opened(), 8, 11, 55),
             CellText("GAME1.SAV") + CellText("game2.sav") + std::string(15, ' '));
@@ -190,20 +201,24 @@ TEST_F(FilePicker, NamesAsOnDiskInByteOrder) {
   EXPECT_EQ(chosen, Cwd() + "/game2.sav");
 }
 
-TEST_F(FilePicker, EnterHandsBackTheFullPathAndEscNothing) {
+TEST_F(FilePicker, EnterHandsBackTheFullPath) {
   for (const char* name : {"A.SAV", "GAME1.SAV"}) Touch(name);
   EXPECT_EQ(Pick({pckeys::Down, pckeys::Enter}), PickOk);
   EXPECT_EQ(chosen, Cwd() + "/GAME1.SAV");
   EXPECT_EQ(LastPickCommand, 9);
-  SetUp();
+}
+
+TEST_F(FilePicker, EscHandsBackNothing) {
+  for (const char* name : {"A.SAV", "GAME1.SAV"}) Touch(name);
   EXPECT_EQ(Pick({pckeys::Down, pckeys::Esc}), PickOk);
   EXPECT_EQ(chosen, "");
+  EXPECT_EQ(LastPickCommand, 8);
 }
 
 TEST_F(FilePicker, HeaderIsTheSearchPatternCentredAndCut) {
   Touch("A.SAV");
   for (const auto& sub : std::vector<std::string>{"", "d", std::string(70, 'n')}) {
-    SetUp();
+    backend.clearWaits();
     if (!sub.empty()) {
       fs::create_directory(sub);
       fs::current_path(sub);
@@ -247,7 +262,7 @@ TEST_F(FilePicker, ScreenColumnsAndCallersSettingPutBack) {
     EXPECT_EQ(CurrentColour, 0x4C);
     EXPECT_EQ(platform::getCursor().shape, platform::CursorShape::Underline);
     if (c.result != PickOk) continue;
-    const Screen& screen = narrow.waits.front();
+    const Screen& screen = narrow.waits().of(KeyReader::PickWindow).front();
     EXPECT_EQ(rowText(screen, 7, c.rightFrame, c.rightFrame), "\xB8") << c.screenColumns;
     // The pick window shares the inside out among the columns that fit.
     const int inside = c.rightFrame - 11;
@@ -263,15 +278,15 @@ TEST_F(FilePicker, ScreenColumnsAndCallersSettingPutBack) {
 
 TEST_F(FilePicker, FailuresGiveTheirResultCodes) {
   Touch("A.SAV");
-  backend.failWindows = true;
+  backend.setFailWindows(true);
   PickColumns = 3;
   EXPECT_EQ(Pick(), PickNoMemory);
   EXPECT_EQ(chosen, "");
   EXPECT_EQ(PickColumns, 3);
-  EXPECT_TRUE(backend.waits.empty());
+  EXPECT_TRUE(backend.waits().empty());
+}
 
-  // A current directory that has gone is an empty search.
-  SetUp();
+TEST_F(FilePicker, ACurrentDirectoryThatHasGoneIsAnEmptySearch) {
   fs::create_directory("gone");
   fs::current_path("gone");
   fs::remove(dir.path() / "gone");

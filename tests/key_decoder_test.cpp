@@ -2,76 +2,15 @@
 // reported by name.
 #include "platform/terminal/key_decoder.h"
 
-#include <gtest/gtest.h>
-
-#include <map>
 #include <string>
 #include <vector>
+
+#include "test_support.h"
 
 namespace {
 
 using platform::KeyDecoder;
 using platform::KeyEvent;
-
-std::string KeyName(const KeyEvent& event) {
-  if (event.ctrlBreak) return "Ctrl-Break";
-  static const std::map<std::pair<int, int>, std::string> names = [] {
-    std::map<std::pair<int, int>, std::string> out;
-    auto add = [&out](KeyPress key, std::string name) {
-      out[{key.charCode, key.scanCode}] = std::move(name);
-    };
-    using namespace pckeys;
-    add(Esc, "Esc");
-    add(Enter, "Enter");
-    add(Backspace, "Backspace");
-    add(CtrlBackspace, "Ctrl-Backspace");
-    add(Tab, "Tab");
-    add(Space, "Space");
-    add(Home, "Home");
-    add(Up, "Up");
-    add(PgUp, "PgUp");
-    add(Left, "Left");
-    add(Right, "Right");
-    add(End, "End");
-    add(Down, "Down");
-    add(PgDn, "PgDn");
-    add(Ins, "Ins");
-    add(Del, "Del");
-    add(CtrlLeft, "Ctrl-Left");
-    add(CtrlRight, "Ctrl-Right");
-    add(CtrlEnd, "Ctrl-End");
-    add(CtrlPgDn, "Ctrl-PgDn");
-    add(CtrlHome, "Ctrl-Home");
-    add(CtrlPgUp, "Ctrl-PgUp");
-    add({0, 141}, "Ctrl-Up");
-    add({0, 145}, "Ctrl-Down");
-    add({0, 146}, "Ctrl-Ins");
-    add({0, 147}, "Ctrl-Del");
-    add({0, 15}, "Shift-Tab");
-    add({0, 133}, "F11");
-    add({0, 134}, "F12");
-    for (int n = 1; n <= 10; ++n) {
-      add(F(n), "F" + std::to_string(n));
-      add({0, static_cast<Byte>(93 + n)}, "Ctrl-F" + std::to_string(n));
-    }
-    for (char letter = 'A'; letter <= 'Z'; ++letter) {
-      add(Ctrl(letter), std::string("Ctrl-") + letter);
-      add({0, Ctrl(letter).scanCode}, std::string("Alt-") + letter);
-    }
-    return out;
-  }();
-  const auto found = names.find({event.key.charCode, event.key.scanCode});
-  if (found != names.end()) return found->second;
-  if (event.key.scanCode == 0 && event.key.charCode > 32 && event.key.charCode < 127)
-    return std::string("'") + static_cast<char>(event.key.charCode) + "'";
-  return "{" + std::to_string(event.key.charCode) + "," + std::to_string(event.key.scanCode) + "}";
-}
-
-std::string Names(const std::vector<KeyEvent>& events) {
-  std::string out;
-  for (const auto& event : events) out += (out.empty() ? "" : " ") + KeyName(event);
-  return out.empty() ? "(nothing)" : out;
-}
 
 // The bytes as a terminal sends them, readable in a failure message.
 std::string Shown(std::string_view bytes) {
@@ -113,7 +52,7 @@ void ExpectTable(const std::vector<Case>& table) {
   for (const auto& [bytes, keys] : table) {
     // Arriving at once, as a terminal sends one key.
     KeyDecoder decoder;
-    EXPECT_EQ(Names(Decode(decoder, bytes, 0)), Names(keys)) << "bytes " << Shown(bytes);
+    EXPECT_EQ(KeyNames(Decode(decoder, bytes, 0)), KeyNames(keys)) << "bytes " << Shown(bytes);
     EXPECT_FALSE(decoder.waiting()) << "bytes " << Shown(bytes) << " left something waiting";
   }
 }
@@ -267,19 +206,19 @@ TEST(KeyDecoder, ControlBytesAndCtrlLetters) {
 
 TEST(KeyDecoder, LoneEscWaitsForItsDelay) {
   KeyDecoder decoder;
-  EXPECT_EQ(Names(Decode(decoder, "\x1b", 0)), "(nothing)");
+  EXPECT_EQ(KeyNames(Decode(decoder, "\x1b", 0)), "(nothing)");
   EXPECT_TRUE(decoder.waiting());
-  EXPECT_EQ(Names(Decode(decoder, "", KeyDecoder::EscapeDelayMs - 1)), "(nothing)");
-  EXPECT_EQ(Names(Decode(decoder, "", KeyDecoder::EscapeDelayMs)), "Esc");
+  EXPECT_EQ(KeyNames(Decode(decoder, "", KeyDecoder::EscapeDelayMs - 1)), "(nothing)");
+  EXPECT_EQ(KeyNames(Decode(decoder, "", KeyDecoder::EscapeDelayMs)), "Esc");
   EXPECT_FALSE(decoder.waiting());
 }
 
 TEST(KeyDecoder, SequenceCompletedWithinTheDelayIsOneKey) {
   KeyDecoder decoder;
-  EXPECT_EQ(Names(Decode(decoder, "\x1b", 0)), "(nothing)");
-  EXPECT_EQ(Names(Decode(decoder, "[", 10)), "(nothing)");
-  EXPECT_EQ(Names(Decode(decoder, "1;5", 0)), "(nothing)");
-  EXPECT_EQ(Names(Decode(decoder, "C", 0)), "Ctrl-Right");
+  EXPECT_EQ(KeyNames(Decode(decoder, "\x1b", 0)), "(nothing)");
+  EXPECT_EQ(KeyNames(Decode(decoder, "[", 10)), "(nothing)");
+  EXPECT_EQ(KeyNames(Decode(decoder, "1;5", 0)), "(nothing)");
+  EXPECT_EQ(KeyNames(Decode(decoder, "C", 0)), "Ctrl-Right");
 }
 
 TEST(KeyDecoder, EscFollowedQuicklyByOtherKeys) {
@@ -295,7 +234,7 @@ TEST(KeyDecoder, EscFollowedQuicklyByOtherKeys) {
       {"\x1b[1;5", {}},
   };
   for (const auto& [bytes, keys] : table)
-    EXPECT_EQ(Names(DecodeSettled(bytes)), Names(keys)) << "bytes " << Shown(bytes);
+    EXPECT_EQ(KeyNames(DecodeSettled(bytes)), KeyNames(keys)) << "bytes " << Shown(bytes);
 }
 
 TEST(KeyDecoder, Utf8CharactersAsCodePage437) {
@@ -324,10 +263,10 @@ TEST(KeyDecoder, Utf8CharactersAsCodePage437) {
   });
   // A character split across two reads.
   KeyDecoder decoder;
-  EXPECT_EQ(Names(Decode(decoder, "\xe2\x95", 0)), "(nothing)");
-  EXPECT_EQ(Names(Decode(decoder, "\x90", 0)), Names({K(Char('\xcd'))}));
+  EXPECT_EQ(KeyNames(Decode(decoder, "\xe2\x95", 0)), "(nothing)");
+  EXPECT_EQ(KeyNames(Decode(decoder, "\x90", 0)), KeyNames({K(Char('\xcd'))}));
   // Never finished: dropped once the delay has passed.
-  EXPECT_EQ(Names(DecodeSettled("\xe2\x95")), "(nothing)");
+  EXPECT_EQ(KeyNames(DecodeSettled("\xe2\x95")), "(nothing)");
 }
 
 }  // namespace

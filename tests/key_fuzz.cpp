@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "pick_settings.h"
 #include "platform/headless_backend.h"
 #include "platform/runtime.h"
 #include "savegame/game_selection.h"
@@ -189,9 +190,9 @@ class Walk {
 
 // The editor's last question: EDITING on the top row, its help gone from
 // the bottom one.
-bool AtLastQuestion() {
-  return platform::rowText(1).find(" EDITING ") != std::string::npos &&
-         platform::rowText(24).find("Cursor Keys") == std::string::npos;
+bool AtLastQuestion(const platform::Screen& screen) {
+  return platform::rowText(screen, 1).find(" EDITING ") != std::string::npos &&
+         platform::rowText(screen, 24).find("Cursor Keys") == std::string::npos;
 }
 
 }  // namespace
@@ -234,8 +235,10 @@ FuzzOutcome FuzzProgram(std::uint32_t seed, int runs, int keysPerRun, double sec
     } else {
       steps = walk.Session();
     }
+    // A run cut short inside the file picker leaves its settings changed.
+    const PickSettingsKept pickSettings;
     platform::HeadlessBackend backend;
-    backend.recordWaits = false;
+    backend.setRecordWaits(false);
     for (const Step& step : steps) {
       if (step.ctrlBreak) {
         backend.pushCtrlBreak();
@@ -251,11 +254,12 @@ FuzzOutcome FuzzProgram(std::uint32_t seed, int runs, int keysPerRun, double sec
       if (Saved && !saved) ++outcome.writeBacks;
       saved = Saved;
     };
-    backend.onWait = [&](std::size_t) {
+    backend.setOnWait([&](const platform::Screen& screen, platform::KeyReader) {
       countWriteBack();
+      if (backend.keysLeft() == 0) return;
       const Step& next = steps[steps.size() - backend.keysLeft()];
-      if (!next.ctrlBreak && next.key == pckeys::F9 && AtLastQuestion()) ++outcome.abandons;
-    };
+      if (!next.ctrlBreak && next.key == pckeys::F9 && AtLastQuestion(screen)) ++outcome.abandons;
+    });
     platform::start(backend);
     try {
       RunProgram();

@@ -98,37 +98,41 @@ TEST_F(MainMenu, EscOnQuitEndsAndRestoresTheScreen) {
   EXPECT_EQ(platform::borderColour(), 0);
 }
 
-TEST_F(MainMenu, ItemsRunTheirActionsAndTheHighlightReturnsToQuit) {
-  struct Case {
-    std::vector<KeyPress> keys;  // before the final Esc on Quit
-    int listed, edited, passes;
-  };
-  const Case cases[] = {
-      {{pckeys::Down, pckeys::Enter}, 1, 0, 2},
-      {{pckeys::Up, pckeys::Enter}, 0, 1, 2},
-      {{pckeys::Down, pckeys::Esc}, 0, 0, 2},  // Esc on item 1 shows the menu again
-      {{pckeys::Ctrl('Q'), pckeys::Char('c'), pckeys::Enter}, 0, 0, 1},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message()
-                 << "case with " << c.keys.size() << " keys, listed " << c.listed);
-    SetUp();
-    for (auto key : c.keys) backend.push(key);
-    if (c.passes == 2) {
-      RunUntilWaiting();
-    } else {
-      EXPECT_NO_THROW(Index()) << "Enter on Quit leaves the menu";
-    }
-    EXPECT_EQ(listed, c.listed);
-    EXPECT_EQ(edited, c.edited);
-    if (c.passes == 2) {
-      EXPECT_EQ(rowColours(10, 27, 55), Repeat(0x70, 29)) << "highlight back on Quit";
-      EXPECT_EQ(rowColours(8, 27, 55), Repeat(0x1F, 29));
-    } else {
-      EXPECT_EQ(backend.keysLeft(), 0u);
-    }
+// Keys before the final Esc on Quit, what they ran, and how many times the
+// menu was shown.
+struct ItemCase {
+  std::vector<KeyPress> keys;
+  int listed, edited, passes;
+};
+void PrintTo(const ItemCase& c, std::ostream* out) { *out << KeyNames(c.keys); }
+
+class MenuItems : public MainMenu, public testing::WithParamInterface<ItemCase> {};
+
+TEST_P(MenuItems, RunTheirActionsAndTheHighlightReturnsToQuit) {
+  const ItemCase& c = GetParam();
+  for (auto key : c.keys) backend.push(key);
+  if (c.passes == 2) {
+    RunUntilWaiting();
+  } else {
+    EXPECT_NO_THROW(Index()) << "Enter on Quit leaves the menu";
+  }
+  EXPECT_EQ(listed, c.listed);
+  EXPECT_EQ(edited, c.edited);
+  if (c.passes == 2) {
+    EXPECT_EQ(rowColours(10, 27, 55), Repeat(0x70, 29)) << "highlight back on Quit";
+    EXPECT_EQ(rowColours(8, 27, 55), Repeat(0x1F, 29));
+  } else {
+    EXPECT_EQ(backend.keysLeft(), 0u);
   }
 }
+
+const ItemCase Items[] = {
+    {{pckeys::Down, pckeys::Enter}, 1, 0, 2},
+    {{pckeys::Up, pckeys::Enter}, 0, 1, 2},
+    {{pckeys::Down, pckeys::Esc}, 0, 0, 2},  // Esc on item 1 shows the menu again
+    {{pckeys::Ctrl('Q'), pckeys::Char('c'), pckeys::Enter}, 0, 0, 1},
+};
+INSTANTIATE_TEST_SUITE_P(MainMenu, MenuItems, testing::ValuesIn(Items));
 
 TEST_F(MainMenu, CtrlBreakIsIgnoredInTheMenu) {
   backend.pushCtrlBreak();
@@ -154,7 +158,7 @@ TEST_F(MainMenu, LargerScreenKeepsTheMenuWindowColumns) {
 class FatalErrorScreen : public MainMenu {};
 
 TEST_F(FatalErrorScreen, AMenuWindowThatCannotBeMadeIsReported) {
-  backend.failWindows = true;
+  backend.setFailWindows(true);
   EXPECT_THROW(Index(), ScriptEnded);
   ExpectLines({{2, 17, " *** THERE HAS BEEN AN ERROR IN THE PROGRAM *** ", 0x4E},
                {6, 33, "     File: TOVEK", 0x1E},
@@ -167,21 +171,22 @@ TEST_F(FatalErrorScreen, AMenuWindowThatCannotBeMadeIsReported) {
   EXPECT_EQ(rowColours(25), Repeat(0x17, 80));
 }
 
-TEST_F(FatalErrorScreen, AnyKeyEndsWithCodeZeroOnABlankScreen) {
-  for (KeyPress key : {pckeys::F1, pckeys::Up, pckeys::Char('x')}) {
-    SetUp();
-    backend.failWindows = true;
-    backend.push(key);
-    EXPECT_EQ(ExitCodeOf([] { Index(); }), 0);
-    EXPECT_EQ(backend.keysLeft(), 0u);
-    EXPECT_EQ(rowText(2), std::string(80, ' '));
-    EXPECT_EQ(rowColours(2), Repeat(0x17, 80));
-    EXPECT_EQ(platform::getCursor().shape, platform::CursorShape::Hidden);
-  }
+class FatalErrorKey : public FatalErrorScreen, public testing::WithParamInterface<KeyPress> {};
+
+TEST_P(FatalErrorKey, EndsWithCodeZeroOnABlankScreen) {
+  backend.setFailWindows(true);
+  backend.push(GetParam());
+  EXPECT_EQ(ExitCodeOf([] { Index(); }), 0);
+  EXPECT_EQ(backend.keysLeft(), 0u);
+  EXPECT_EQ(rowText(2), std::string(80, ' '));
+  EXPECT_EQ(rowColours(2), Repeat(0x17, 80));
+  EXPECT_EQ(platform::getCursor().shape, platform::CursorShape::Hidden);
 }
+INSTANTIATE_TEST_SUITE_P(AnyKey, FatalErrorKey,
+                         testing::Values(pckeys::F1, pckeys::Up, pckeys::Char('x')));
 
 TEST_F(FatalErrorScreen, CtrlBreakAtItsKeyEndsWith255) {
-  backend.failWindows = true;
+  backend.setFailWindows(true);
   backend.pushCtrlBreak();
   EXPECT_EQ(ExitCodeOf([] { Index(); }), 255);
   // "^C" at the cursor, which ClearScreen left at the top left.

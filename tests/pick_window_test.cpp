@@ -10,18 +10,11 @@
 
 namespace {
 
-using platform::cellAt;
+using platform::KeyReader;
 using platform::rowColours;
 using platform::rowText;
+using platform::Screen;
 using Keys = std::vector<KeyPress>;
-using Screen = std::vector<Cell>;
-
-std::string KeyNames(const Keys& keys) {
-  std::string out;
-  for (auto key : keys)
-    out += "{" + std::to_string(key.charCode) + "," + std::to_string(key.scanCode) + "} ";
-  return out;
-}
 
 // Fills the screen with a pattern, so that any cell the window leaves behind shows.
 void PaintPattern() {
@@ -32,15 +25,11 @@ void PaintPattern() {
           Cell{static_cast<Byte>('a' + (row + column) % 26), static_cast<Byte>(0x20 + column % 7)});
 }
 
-Screen WholeScreen() {
-  Screen cells;
-  for (int row = 1; row <= ScreenRows; ++row)
-    for (int column = 1; column <= ScreenColumns; ++column) cells.push_back(cellAt(row, column));
-  return cells;
-}
-
 class PickWindowTest : public HeadlessTest {
  protected:
+  // The pick window's waits for a key.
+  platform::WaitList Window() const { return backend.waits().of(KeyReader::PickWindow); }
+
   std::uint16_t RunMenu(const Keys& keys, KeyPress closing = pckeys::Esc) {
     for (auto key : keys) backend.push(key);
     backend.push(closing);
@@ -66,7 +55,7 @@ class PickWindowTest : public HeadlessTest {
                            selected));
     EXPECT_EQ(LastPickCommand, 8);
     // The window as it stood when Esc was read.
-    const Screen& screen = backend.waits.back();
+    const Screen& screen = Window().back();
     Outcome out{selected, std::stoi(rowText(screen, 8, 11, 25)), {}};
     for (int row = 8; row <= 22; ++row)
       for (int left = 11; left <= 56; left += 15)
@@ -76,63 +65,66 @@ class PickWindowTest : public HeadlessTest {
   }
 };
 
-TEST_F(PickWindowTest, MenuKeys) {
-  const auto ctrl = pckeys::Ctrl;
-  struct Case {
-    Keys keys;
-    int selected;
-  };
-  const Case cases[] = {
-      {{}, 3},
-      {{pckeys::Up}, 2},
-      {{pckeys::Up, pckeys::Up, pckeys::Up}, 3},
-      {{ctrl('E')}, 2},
-      {{ctrl('W')}, 2},
-      {{pckeys::Left}, 2},
-      {{ctrl('S'), ctrl('S'), ctrl('S')}, 3},
-      {{pckeys::Down}, 1},
-      {{ctrl('X'), ctrl('Z')}, 2},
-      {{pckeys::Right}, 1},
-      {{ctrl('D'), pckeys::Right, pckeys::Right}, 3},
-      {{pckeys::PgUp}, 1},
-      {{ctrl('R'), pckeys::PgUp}, 3},
-      {{pckeys::Up, pckeys::PgDn}, 3},
-      {{pckeys::PgDn}, 1},
-      {{ctrl('C'), pckeys::PgDn}, 3},
-      {{pckeys::Home}, 1},
-      {{pckeys::Home, pckeys::End}, 3},
-      {{ctrl('Q'), pckeys::Char('R')}, 1},
-      {{ctrl('Q'), pckeys::Char('r')}, 1},
-      {{ctrl('Q'), ctrl('R')}, 1},
-      {{pckeys::Home, ctrl('Q'), pckeys::Char('C')}, 3},
-      {{pckeys::Home, ctrl('Q'), pckeys::Char('c')}, 3},
-      {{pckeys::Home, ctrl('Q'), ctrl('C')}, 3},
-      // The key after Ctrl-Q is used up even when it would act alone.
-      {{ctrl('Q'), pckeys::Char('x')}, 3},
-      {{ctrl('Q'), pckeys::Up}, 3},
-      {{ctrl('Q'), pckeys::Esc, pckeys::Up}, 2},
-      {{pckeys::Char('E'), pckeys::Char('q'), pckeys::Char('1'), pckeys::Space, pckeys::F1,
-        pckeys::F2, pckeys::Tab, pckeys::Ins, pckeys::CtrlPgUp, ctrl('A')},
-       3},
-  };
-  for (const auto& c : cases) {
-    SetUp();
-    EXPECT_EQ(RunMenu(c.keys), c.selected) << KeyNames(c.keys);
-    EXPECT_EQ(LastPickCommand, 8);
-    EXPECT_EQ(backend.keysLeft(), 0u);
-  }
+// Keys and the item they leave highlighted.
+struct KeysCase {
+  Keys keys;
+  int selected;
+};
+void PrintTo(const KeysCase& c, std::ostream* out) { *out << KeyNames(c.keys); }
+
+class MenuKeys : public PickWindowTest, public testing::WithParamInterface<KeysCase> {};
+
+const auto ctrl = pckeys::Ctrl;
+const KeysCase MenuKeyCases[] = {
+    {{}, 3},
+    {{pckeys::Up}, 2},
+    {{pckeys::Up, pckeys::Up, pckeys::Up}, 3},
+    {{ctrl('E')}, 2},
+    {{ctrl('W')}, 2},
+    {{pckeys::Left}, 2},
+    {{ctrl('S'), ctrl('S'), ctrl('S')}, 3},
+    {{pckeys::Down}, 1},
+    {{ctrl('X'), ctrl('Z')}, 2},
+    {{pckeys::Right}, 1},
+    {{ctrl('D'), pckeys::Right, pckeys::Right}, 3},
+    {{pckeys::PgUp}, 1},
+    {{ctrl('R'), pckeys::PgUp}, 3},
+    {{pckeys::Up, pckeys::PgDn}, 3},
+    {{pckeys::PgDn}, 1},
+    {{ctrl('C'), pckeys::PgDn}, 3},
+    {{pckeys::Home}, 1},
+    {{pckeys::Home, pckeys::End}, 3},
+    {{ctrl('Q'), pckeys::Char('R')}, 1},
+    {{ctrl('Q'), pckeys::Char('r')}, 1},
+    {{ctrl('Q'), ctrl('R')}, 1},
+    {{pckeys::Home, ctrl('Q'), pckeys::Char('C')}, 3},
+    {{pckeys::Home, ctrl('Q'), pckeys::Char('c')}, 3},
+    {{pckeys::Home, ctrl('Q'), ctrl('C')}, 3},
+    // The key after Ctrl-Q is used up even when it would act alone.
+    {{ctrl('Q'), pckeys::Char('x')}, 3},
+    {{ctrl('Q'), pckeys::Up}, 3},
+    {{ctrl('Q'), pckeys::Esc, pckeys::Up}, 2},
+    {{pckeys::Char('E'), pckeys::Char('q'), pckeys::Char('1'), pckeys::Space, pckeys::F1,
+      pckeys::F2, pckeys::Tab, pckeys::Ins, pckeys::CtrlPgUp, ctrl('A')},
+     3},
+};
+
+TEST_P(MenuKeys, LeaveTheirItemHighlighted) {
+  EXPECT_EQ(RunMenu(GetParam().keys), GetParam().selected);
+  EXPECT_EQ(LastPickCommand, 8);
+  EXPECT_EQ(backend.keysLeft(), 0u);
 }
+INSTANTIATE_TEST_SUITE_P(PickWindow, MenuKeys, testing::ValuesIn(MenuKeyCases));
 
 TEST_F(PickWindowTest, EnterAndEscBothHandBackTheHighlightedItem) {
   EXPECT_EQ(RunMenu({pckeys::Down}, pckeys::Enter), 1);
   EXPECT_EQ(LastPickCommand, 9);
-  SetUp();
   EXPECT_EQ(RunMenu({pckeys::Up}, pckeys::Esc), 2);
   EXPECT_EQ(LastPickCommand, 8);
+}
 
-  // An item outside the list starts the highlight on item 1.
+TEST_F(PickWindowTest, AnItemOutsideTheListStartsTheHighlightOnItemOne) {
   for (std::uint16_t start : {std::uint16_t{0}, std::uint16_t{4}, std::uint16_t{65535}}) {
-    SetUp();
     backend.push(pckeys::Enter);
     EXPECT_TRUE(PickWindow(MenuItemText, 3, 26, 7, 56, 20, true, MenuColors, "", start));
     EXPECT_EQ(start, 1);
@@ -149,129 +141,129 @@ TEST_F(PickWindowTest, CtrlBreakIsIgnoredEvenBetweenCtrlQAndItsLetter) {
   EXPECT_EQ(choice, 1);
 }
 
-TEST_F(PickWindowTest, TenItemsInFourColumnsWrap) {
-  // Rows: 1 4 7 10 / 2 5 8 / 3 6 9.
-  struct Case {
-    Keys keys;
-    int selected;
-  };
-  using namespace pckeys;
-  const Case cases[] = {
-      {{Up}, 10},
-      {{End, Down}, 1},
-      {{Down, Down, Down}, 4},
-      {{End, Up}, 9},
-      {{Right, Right, Right}, 10},
-      {{End, Right}, 1},
-      {{Down, Right, Right, Right}, 3},  // 8 has nothing to its right: the row below
-      {{Down, Down, Right, Right, Right}, 1},
-      {{Left}, 10},
-      {{Down, Left}, 10},
-      {{Down, Down, Left}, 8},  // the empty cell right of 8 gives way along its row
-      {{PgUp}, 10},
-      {{PgDn}, 3},
-      {{PgDn, PgDn}, 4},
-      {{End, PgDn}, 1},
-      {{End, PgUp}, 9},
-      {{End, PgUp, PgUp}, 7},
-      {{Right, PgDn, Home}, 1},
-  };
-  for (const auto& c : cases) {
-    SetUp();
-    const auto out = RunList(10, c.keys);
-    EXPECT_EQ(out.selected, c.selected) << KeyNames(c.keys);
-    EXPECT_EQ(out.highlighted, std::vector<int>{c.selected}) << KeyNames(c.keys);
-    EXPECT_EQ(out.topLeft, 1);
-  }
+// A list window of `count` numbered items after the keys: the item
+// selected and the item shown in the first cell.
+struct ListCase {
+  int count;
+  Keys keys;
+  int selected, topLeft;
+};
+void PrintTo(const ListCase& c, std::ostream* out) {
+  *out << c.count << " items: " << KeyNames(c.keys);
 }
 
-TEST_F(PickWindowTest, LongListsScrollAndStopAtTheirEnds) {
-  // 61 items: 16 rows of which 15 show; the fourth column holds 49..61.
-  // 200 items: 50 rows.
-  struct Case {
-    int count;
-    Keys keys;
-    int selected, topLeft;
-  };
-  using namespace pckeys;
-  const Keys fifteenDown(15, Down);
-  const Case cases[] = {
-      {61, {Up}, 1, 1},
-      {61, {Left}, 1, 1},
-      {61, {PgUp}, 1, 1},
-      {61, fifteenDown, 16, 2},
-      {61, {End}, 61, 2},
-      {61, {End, Down}, 61, 2},
-      {61, {End, Right}, 61, 2},
-      {61, {End, PgDn}, 61, 2},
-      {61, {End, Up}, 60, 2},
-      {61, {End, Home}, 1, 1},
-      {61, {End, PgUp}, 49, 1},
-      {61, {Right, Right, Right, PgDn}, 61, 2},  // row 16 of the short column gives way up
-      {61, {PgDn}, 16, 2},
-      {61, {PgDn, Left}, 47, 2},
-      {61, {PgDn, Right, Right, Right}, 48, 2},
-      {61, {End, Up, Right}, 13, 2},
-      {200, {PgDn}, 16, 2},
-      {200, {PgDn, PgDn}, 31, 17},
-      {200, {PgDn, PgDn, PgUp}, 16, 16},
-      {200, {End, PgUp}, 185, 35},
-      {200, {End, Left}, 150, 36},
-      {200, {Down, Left}, 151, 1},
-      {200, {End, PgUp, Up}, 184, 34},
-  };
-  for (const auto& c : cases) {
-    SetUp();
-    const auto out = RunList(c.count, c.keys);
-    EXPECT_EQ(out.selected, c.selected) << c.count << ": " << KeyNames(c.keys);
-    EXPECT_EQ(out.topLeft, c.topLeft) << c.count << ": " << KeyNames(c.keys);
-    EXPECT_EQ(out.highlighted, std::vector<int>{c.selected}) << KeyNames(c.keys);
-  }
+class ListMoves : public PickWindowTest, public testing::WithParamInterface<ListCase> {};
+
+TEST_P(ListMoves, SelectAndScroll) {
+  const ListCase& c = GetParam();
+  const auto out = RunList(c.count, c.keys);
+  EXPECT_EQ(out.selected, c.selected);
+  EXPECT_EQ(out.topLeft, c.topLeft);
+  EXPECT_EQ(out.highlighted, std::vector<int>{c.selected});
 }
 
-TEST_F(PickWindowTest, MoreHintShowsWhichRowsAreHidden) {
-  struct Case {
-    int count;
-    Keys keys;
-    std::string hint;  // columns 57..69 of the bottom frame line
-  };
-  using namespace pckeys;
-  const std::string line(13, '\xCD');
-  const Case cases[] = {
-      {60, {}, line},
-      {61, {}, "  \x19 for more "},
-      {61, {End}, " \x18  for more "},
-      {61, {End, Home}, "  \x19 for more "},
-      {200, {PgDn}, " \x18\x19 for more "},
-  };
-  for (const auto& c : cases) {
-    SetUp();
-    RunList(c.count, c.keys);
-    const Screen& screen = backend.waits.back();
-    EXPECT_EQ(rowText(screen, 23, 57, 69), c.hint) << c.count << ": " << KeyNames(c.keys);
-    EXPECT_EQ(rowColours(screen, 23, 57, 69), Repeat(0x1E, 13));
-    EXPECT_EQ(rowText(screen, 23, 10, 56), "\xD4" + std::string(46, '\xCD'));
-    EXPECT_EQ(rowText(screen, 23, 70, 71), "\xCD\xBE");
-  }
+using namespace pckeys;
 
-  // Switched off, the frame line stays whole.
-  SetUp();
+// Ten items in four columns wrap. Rows: 1 4 7 10 / 2 5 8 / 3 6 9.
+const ListCase TenItems[] = {
+    {10, {Up}, 10, 1},
+    {10, {End, Down}, 1, 1},
+    {10, {Down, Down, Down}, 4, 1},
+    {10, {End, Up}, 9, 1},
+    {10, {Right, Right, Right}, 10, 1},
+    {10, {End, Right}, 1, 1},
+    {10, {Down, Right, Right, Right}, 3, 1},  // 8 has nothing to its right: the row below
+    {10, {Down, Down, Right, Right, Right}, 1, 1},
+    {10, {Left}, 10, 1},
+    {10, {Down, Left}, 10, 1},
+    {10, {Down, Down, Left}, 8, 1},  // the empty cell right of 8 gives way along its row
+    {10, {PgUp}, 10, 1},
+    {10, {PgDn}, 3, 1},
+    {10, {PgDn, PgDn}, 4, 1},
+    {10, {End, PgDn}, 1, 1},
+    {10, {End, PgUp}, 9, 1},
+    {10, {End, PgUp, PgUp}, 7, 1},
+    {10, {Right, PgDn, Home}, 1, 1},
+};
+INSTANTIATE_TEST_SUITE_P(TenItemsInFourColumnsWrap, ListMoves, testing::ValuesIn(TenItems));
+
+// Long lists scroll and stop at their ends. 61 items: 16 rows of which 15
+// show; the fourth column holds 49..61. 200 items: 50 rows.
+const ListCase LongLists[] = {
+    {61, {Up}, 1, 1},
+    {61, {Left}, 1, 1},
+    {61, {PgUp}, 1, 1},
+    {61, Keys(15, Down), 16, 2},
+    {61, {End}, 61, 2},
+    {61, {End, Down}, 61, 2},
+    {61, {End, Right}, 61, 2},
+    {61, {End, PgDn}, 61, 2},
+    {61, {End, Up}, 60, 2},
+    {61, {End, Home}, 1, 1},
+    {61, {End, PgUp}, 49, 1},
+    {61, {Right, Right, Right, PgDn}, 61, 2},  // row 16 of the short column gives way up
+    {61, {PgDn}, 16, 2},
+    {61, {PgDn, Left}, 47, 2},
+    {61, {PgDn, Right, Right, Right}, 48, 2},
+    {61, {End, Up, Right}, 13, 2},
+    {200, {PgDn}, 16, 2},
+    {200, {PgDn, PgDn}, 31, 17},
+    {200, {PgDn, PgDn, PgUp}, 16, 16},
+    {200, {End, PgUp}, 185, 35},
+    {200, {End, Left}, 150, 36},
+    {200, {Down, Left}, 151, 1},
+    {200, {End, PgUp, Up}, 184, 34},
+};
+INSTANTIATE_TEST_SUITE_P(LongListsScrollAndStopAtTheirEnds, ListMoves,
+                         testing::ValuesIn(LongLists));
+
+// The more-names hint: columns 57..69 of the bottom frame line.
+struct HintCase {
+  int count;
+  Keys keys;
+  std::string hint;
+};
+void PrintTo(const HintCase& c, std::ostream* out) {
+  *out << c.count << " items: " << KeyNames(c.keys);
+}
+
+class MoreHint : public PickWindowTest, public testing::WithParamInterface<HintCase> {};
+
+const std::string WholeLine(13, '\xCD');
+
+TEST_P(MoreHint, ShowsWhichRowsAreHidden) {
+  const HintCase& c = GetParam();
+  RunList(c.count, c.keys);
+  const Screen& screen = Window().back();
+  EXPECT_EQ(rowText(screen, 23, 57, 69), c.hint);
+  EXPECT_EQ(rowColours(screen, 23, 57, 69), Repeat(0x1E, 13));
+  EXPECT_EQ(rowText(screen, 23, 10, 56), "\xD4" + std::string(46, '\xCD'));
+  EXPECT_EQ(rowText(screen, 23, 70, 71), "\xCD\xBE");
+}
+
+const HintCase Hints[] = {
+    {60, {}, WholeLine},
+    {61, {}, "  \x19 for more "},
+    {61, {End}, " \x18  for more "},
+    {61, {End, Home}, "  \x19 for more "},
+    {200, {PgDn}, " \x18\x19 for more "},
+};
+INSTANTIATE_TEST_SUITE_P(PickWindow, MoreHint, testing::ValuesIn(Hints));
+
+TEST_F(PickWindowTest, MoreHintSwitchedOffLeavesTheFrameLineWhole) {
   PickMoreHint = false;
   RunList(61, {});
-  PickMoreHint = true;
-  EXPECT_EQ(rowText(backend.waits.back(), 23, 57, 69), line);
+  EXPECT_EQ(rowText(Window().back(), 23, 57, 69), WholeLine);
 }
 
 TEST_F(PickWindowTest, MainMenuWindowCellByCellAndTheScreenPutBack) {
   PaintPattern();
-  const Screen before = WholeScreen();
   platform::setCursor({5, 3, platform::CursorShape::Underline});
+  const Screen before = platform::currentScreen();
   CurrentColour = 0x2A;
-  platform::CursorShape shapeWhileOpen{};
-  backend.onWait = [&](std::size_t) { shapeWhileOpen = platform::getCursor().shape; };
   RunMenu({pckeys::Up});
 
-  const Screen& opened = backend.waits.front();
+  const Screen& opened = Window().front();
   EXPECT_EQ(rowText(opened, 7, 26, 56), "\xD5" + std::string(29, '\xCD') + "\xB8");
   EXPECT_EQ(rowText(opened, 11, 26, 56), "\xD4" + std::string(29, '\xCD') + "\xBE");
   for (int row : {7, 11}) EXPECT_EQ(rowColours(opened, row, 26, 56), Repeat(0x1E, 31));
@@ -291,12 +283,13 @@ TEST_F(PickWindowTest, MainMenuWindowCellByCellAndTheScreenPutBack) {
   }
 
   // After Up only the two cells changed.
-  const Screen& moved = backend.waits.back();
+  const Screen& moved = Window().back();
+  EXPECT_EQ(ChangedCells(opened, moved), CellsOf(9, 27, 10, 55));
   EXPECT_EQ(rowColours(moved, 9, 27, 55), Repeat(0x70, 29));
   EXPECT_EQ(rowColours(moved, 10, 27, 55), Repeat(0x1F, 29));
 
-  EXPECT_EQ(shapeWhileOpen, platform::CursorShape::Hidden);
-  EXPECT_EQ(WholeScreen(), before);
+  for (const Screen& open : Window()) EXPECT_EQ(open.cursor().shape, platform::CursorShape::Hidden);
+  EXPECT_EQ(platform::currentScreen(), before);
   const auto cursor = platform::getCursor();
   EXPECT_EQ(cursor.column, 5);
   EXPECT_EQ(cursor.row, 3);
@@ -316,7 +309,7 @@ TEST_F(PickWindowTest, ColourPositionsTitleAndFlaggedItems) {
   std::uint16_t selected = 1;
   // Inside 31 wide: two cells of 15 and one column to spare.
   ASSERT_TRUE(PickWindow(text, 3, 5, 2, 37, 20, true, colours, "TITLE", selected));
-  const Screen& opened = backend.waits.front();
+  const Screen& opened = Window().front();
   const std::string line(13, '\xCD');
   EXPECT_EQ(rowText(opened, 2, 5, 37), "\xD5" + line + "TITLE" + line + "\xB8");
   EXPECT_EQ(rowColours(opened, 2, 19, 23), Repeat(0x03, 5));
@@ -329,7 +322,7 @@ TEST_F(PickWindowTest, ColourPositionsTitleAndFlaggedItems) {
   EXPECT_EQ(rowColours(opened, 4, 21, 36), Repeat(0x01, 16));
   EXPECT_EQ(rowText(opened, 5, 5, 37), "\xD4" + std::string(31, '\xCD') + "\xBE");
 
-  const Screen& moved = backend.waits.back();
+  const Screen& moved = Window().back();
   EXPECT_EQ(rowColours(moved, 3, 6, 20), Repeat(0x01, 15));
   EXPECT_EQ(rowColours(moved, 4, 6, 20), Repeat(0x06, 15));
 }
@@ -340,7 +333,7 @@ TEST_F(PickWindowTest, CellsCutLongTextsAndUnframedWindowsUseTheWholeRectangle) 
   std::uint16_t selected = 2;
   const PickItemText text = [](std::uint16_t n) { return n == 1 ? "abcdefghij" : "x"; };
   ASSERT_TRUE(PickWindow(text, 4, 1, 1, 12, 9, false, MenuColors, "ignored", selected));
-  const Screen& opened = backend.waits.front();
+  const Screen& opened = Window().front();
   // Cells of 4 from column 1; two rows of items, the rest of the screen untouched.
   EXPECT_EQ(rowText(opened, 1, 1, 13), "abcdx        ");
   EXPECT_EQ(rowText(opened, 2, 1, 13), "x   x        ");
@@ -352,15 +345,15 @@ TEST_F(PickWindowTest, CellsCutLongTextsAndUnframedWindowsUseTheWholeRectangle) 
 
 TEST_F(PickWindowTest, NoMemoryForTheWindowShowsNothing) {
   PaintPattern();
-  const Screen before = WholeScreen();
-  backend.failWindows = true;
+  const Screen before = platform::currentScreen();
+  backend.setFailWindows(true);
   backend.push(pckeys::Enter);
   LastPickCommand = 0;
   std::uint16_t choice = 2;
   EXPECT_FALSE(PickWindow(MenuItemText, 3, 26, 7, 56, 20, true, MenuColors, "", choice));
   EXPECT_EQ(choice, 2);
   EXPECT_EQ(LastPickCommand, 0);
-  EXPECT_EQ(WholeScreen(), before);
+  EXPECT_EQ(platform::currentScreen(), before);
   EXPECT_EQ(backend.keysLeft(), 1u);
 }
 

@@ -18,7 +18,7 @@ TEST_F(Helpers, GetKeyGivesOneCodePerKeyPress) {
   for (const auto& c : cases) backend.push(c.key);
   for (const auto& c : cases) {
     GetKey();
-    EXPECT_EQ(LastKey, c.code) << "char " << int(c.key.charCode) << " scan " << int(c.key.scanCode);
+    EXPECT_EQ(LastKey, c.code) << KeyName(c.key);
   }
 }
 
@@ -101,13 +101,13 @@ TEST_F(Helpers, DrawFrameCentresAndCutsItsHeader) {
 
 TEST_F(Helpers, AlertToneIsHighLowHighForATenthOfASecondEach) {
   AlertTone();
-  EXPECT_EQ(backend.sounds,
+  EXPECT_EQ(backend.sounds(),
             (std::vector<std::string>{"tone 750", "pause 100", "tone 200", "pause 100", "tone 750",
                                       "pause 100", "off"}));
-  backend.sounds.clear();
+  backend.clearSounds();
   ToneOn(18);
   Pause(0);
-  EXPECT_TRUE(backend.sounds.empty());
+  EXPECT_TRUE(backend.sounds().empty());
 }
 
 TEST_F(Helpers, WriteLineWritesAtTheCursorAndScrollsAtTheBottom) {

@@ -12,10 +12,11 @@
 
 namespace {
 
+using platform::KeyReader;
 using platform::rowColours;
 using platform::rowText;
+using platform::Screen;
 using Bytes = std::vector<unsigned char>;
-using Screen = std::vector<Cell>;
 
 // File offsets of the game's site table, written out here independently of
 // the record's declaration.
@@ -76,6 +77,9 @@ class SitesFlow : public HeadlessTest {
     backend.push(pckeys::Enter);
   }
   void Run() { EditSavedGame(); }
+  // The waits of the program's own key reads (GetKey) and of the entry field.
+  platform::WaitList Program() const { return backend.waits().of(KeyReader::Program); }
+  platform::WaitList Fields() const { return backend.waits().of(KeyReader::EntryField); }
 
   TempDir dir;
   Bytes original;
@@ -89,10 +93,8 @@ TEST_F(SitesFlow, RoadOfOneEdit) {
   backend.push({pckeys::Enter, pckeys::Esc, pckeys::F10, pckeys::Esc});
   Run();
 
-  const auto& w = backend.waits;
-  ASSERT_EQ(w.size(), 13u);
   // The roster with the site prompt.
-  const Screen& roster = w[1];
+  const Screen& roster = Fields().front();
   EXPECT_EQ(rowText(roster, 1, 18, 64), "ALL ACTIVE SITES IN THE ORDER THEY WERE CREATED");
   EXPECT_EQ(rowText(roster, 3, 10, 23), std::string(" 1  Colony1\0\0\0", 14));
   EXPECT_EQ(rowText(roster, 24, 8, 70),
@@ -100,7 +102,7 @@ TEST_F(SitesFlow, RoadOfOneEdit) {
   EXPECT_EQ(rowColours(roster, 24, 8, 70), Repeat(0x1E, 63));
 
   // The VIEWING screen of site 7.
-  const Screen& view = w[3];
+  const Screen& view = backend.waits().showing(1, 38, "VIEWING").front();
   EXPECT_EQ(rowText(view, 1, 38, 44), "VIEWING");
   EXPECT_EQ(rowColours(view, 1, 38, 44), Repeat(0x1B, 7));
   EXPECT_EQ(rowText(view, 2, 34, 48), std::string("Site Colony7\0\0\0", 15));
@@ -112,27 +114,28 @@ TEST_F(SitesFlow, RoadOfOneEdit) {
   EXPECT_EQ(rowText(view, 24, 28, 53), "F2 - Edit        F9 - Exit");
 
   // The editor: the pointer on item 1, then on Humans, then the field.
-  const Screen& editing = w[4];
+  const Screen& editing = backend.waits().showing(1, 38, "EDITING").front();
   EXPECT_EQ(rowText(editing, 1), std::string(36, ' ') + " EDITING " + std::string(35, ' '));
   EXPECT_EQ(rowColours(editing, 1, 37, 45), Repeat(0x4E, 9));
   EXPECT_EQ(rowText(editing, 24, 10, 71),
             "Cursor Keys - Move       Space - Change        Esc - When Done");
-  EXPECT_EQ(editing[3 * 80 + 40], (Cell{16, 0x4E}));
-  const Screen& onHumans = w[7];
-  EXPECT_EQ(onHumans[3 * 80 + 40], (Cell{' ', 0x11}));
-  EXPECT_EQ(onHumans[6 * 80 + 40], (Cell{16, 0x4E}));
-  const Screen& field = w[8];
+  EXPECT_EQ(editing.at(4, 41), (Cell{16, 0x4E}));
+  const Screen& onHumans = Program().showing(7, 41, "\x10").front();
+  EXPECT_EQ(onHumans.at(4, 41), (Cell{' ', 0x11}));
+  EXPECT_EQ(onHumans.at(7, 41), (Cell{16, 0x4E}));
+  const Screen& field = Fields().showing(1, 38, "EDITING").front();
   EXPECT_EQ(rowText(field, 7, 41, 46), " 704  ");
   EXPECT_EQ(rowColours(field, 7, 42, 46), Repeat(0x70, 5));
 
-  // The stored value redrawn, and the last prompt.
-  const Screen& deciding = w[11];
+  // The stored value redrawn, and the last prompt: the program's last key read.
+  const Screen& deciding = Program().back();
   EXPECT_EQ(rowText(deciding, 7, 42, 46), "7    ");
   EXPECT_EQ(rowColours(deciding, 7, 42, 46), Repeat(0x1E, 5));
   EXPECT_EQ(rowText(deciding, 24, 21, 61), "F9 - Abort Changes     F10 - Save Changes");
   EXPECT_EQ(rowColours(deciding, 24, 21, 61), Repeat(0x1B, 41));
   // Back on the roster after the write.
-  EXPECT_EQ(rowText(w[12], 1, 18, 64), "ALL ACTIVE SITES IN THE ORDER THEY WERE CREATED");
+  EXPECT_EQ(rowText(backend.waits().back(), 1, 18, 64),
+            "ALL ACTIVE SITES IN THE ORDER THEY WERE CREATED");
 
   const Bytes after = OnDisk();
   EXPECT_EQ(after.size(), original.size());
@@ -156,7 +159,7 @@ TEST_F(SitesFlow, F9AbandonsEveryChangeOfTheRun) {
   backend.push({pckeys::F9, pckeys::Esc});
   Run();
   EXPECT_EQ(OnDisk(), original);
-  const Screen& view = backend.waits[backend.waits.size() - 2];
+  const Screen& view = backend.waits().showing(1, 38, "VIEWING").back();
   EXPECT_EQ(rowText(view, 4, 27, 45), "          Ore: 301 ");
   EXPECT_EQ(rowText(view, 5, 27, 45), "       Energy: 302 ");
   EXPECT_EQ(GameData.Sites[2].Ore.get(), 301);
@@ -168,7 +171,7 @@ TEST_F(SitesFlow, EscAtOnceLeavesRow24EmptyYetAnyKeyButF9Writes) {
   backend.push({pckeys::F2, pckeys::Esc, pckeys::Char('x')});
   backend.push(pckeys::Esc);
   Run();
-  const Screen& deciding = backend.waits[backend.waits.size() - 2];
+  const Screen& deciding = Program().back();
   EXPECT_EQ(rowText(deciding, 24), std::string(80, ' '));
   EXPECT_TRUE(Saved);
   EXPECT_EQ(OnDisk(), original);
@@ -183,35 +186,40 @@ TEST_F(SitesFlow, ChangedCarriesOverToLaterSitesOfTheFlow) {
   Run();
   EXPECT_TRUE(Changed);
   // In the second site's editor no Space was pressed, yet the prompt shows.
-  const Screen& deciding = backend.waits[backend.waits.size() - 2];
+  const Screen& deciding = Program().back();
   EXPECT_EQ(rowText(deciding, 24, 21, 61), "F9 - Abort Changes     F10 - Save Changes");
   // Esc in the field stored nothing and redrew the old value in yellow on blue.
   EXPECT_EQ(OnDisk(), original);
 }
 
-TEST_F(SitesFlow, PointerWrapsAndStartsOnItemOneEachRun) {
+// Keys in the editor and the row of the value item the pointer ends on.
+struct PointerCase {
+  std::vector<KeyPress> moves;
+  int row;
+};
+void PrintTo(const PointerCase& c, std::ostream* out) { *out << KeyNames(c.moves); }
+
+class Pointer : public SitesFlow, public testing::WithParamInterface<PointerCase> {};
+
+TEST_P(Pointer, WrapsAndStartsOnItemOneEachRun) {
+  const PointerCase& c = GetParam();
   Save(MakeGame());
-  struct Case {
-    std::vector<KeyPress> moves;
-    int row;
-  };
-  const Case cases[] = {
-      {{pckeys::Up}, 8},
-      {{pckeys::Up, pckeys::Down}, 4},
-      {{pckeys::Down, pckeys::Down, pckeys::Down, pckeys::Down, pckeys::Down}, 4},
-      {{pckeys::Down, pckeys::Char('q'), pckeys::F1}, 5},
-  };
-  for (const auto& c : cases) {
-    SetUp();
-    OpenSite(1);
-    backend.push(pckeys::F2);
-    for (auto key : c.moves) backend.push(key);
-    EXPECT_THROW(Run(), platform::ScriptEnded);
-    for (int row = 4; row <= 8; ++row)
-      EXPECT_EQ(platform::cellAt(row, 41).ch, row == c.row ? 16 : ' ') << "row " << row;
-    EXPECT_EQ(CurItem, c.row - 3);
-  }
+  OpenSite(1);
+  backend.push(pckeys::F2);
+  for (auto key : c.moves) backend.push(key);
+  EXPECT_THROW(Run(), platform::ScriptEnded);
+  for (int row = 4; row <= 8; ++row)
+    EXPECT_EQ(platform::cellAt(row, 41).ch, row == c.row ? 16 : ' ') << "row " << row;
+  EXPECT_EQ(CurItem, c.row - 3);
 }
+
+const PointerCase Pointers[] = {
+    {{pckeys::Up}, 8},
+    {{pckeys::Up, pckeys::Down}, 4},
+    {{pckeys::Down, pckeys::Down, pckeys::Down, pckeys::Down, pckeys::Down}, 4},
+    {{pckeys::Down, pckeys::Char('q'), pckeys::F1}, 5},
+};
+INSTANTIATE_TEST_SUITE_P(SitesFlow, Pointer, testing::ValuesIn(Pointers));
 
 TEST_F(SitesFlow, LongValuesInTheViewAndTheField) {
   Bytes game = MakeGame();
@@ -223,12 +231,14 @@ TEST_F(SitesFlow, LongValuesInTheViewAndTheField) {
   backend.push({pckeys::F2, pckeys::Space, pckeys::Enter, pckeys::Down, pckeys::Space, pckeys::Esc,
                 pckeys::Esc, pckeys::F10, pckeys::Esc});
   Run();
-  const auto& w = backend.waits;
-  EXPECT_EQ(rowText(w[3], 4, 42, 47), "12345 ");
-  EXPECT_EQ(rowText(w[3], 5, 42, 47), "65535 ");
-  EXPECT_EQ(rowText(w[5], 4, 42, 46), "1234 ");
-  EXPECT_EQ(rowText(w[8], 5, 42, 46), "6553 ");
-  EXPECT_EQ(rowText(w[9], 5, 42, 46), "65535");
+  const Screen& view = backend.waits().showing(1, 38, "VIEWING").front();
+  EXPECT_EQ(rowText(view, 4, 42, 47), "12345 ");
+  EXPECT_EQ(rowText(view, 5, 42, 47), "65535 ");
+  const auto editorFields = Fields().showing(1, 38, "EDITING");
+  EXPECT_EQ(rowText(editorFields[0], 4, 42, 46), "1234 ");
+  EXPECT_EQ(rowText(editorFields[1], 5, 42, 46), "6553 ");
+  // The editor once Esc left the second field.
+  EXPECT_EQ(rowText(Program().after(editorFields[1]).front(), 5, 42, 46), "65535");
   const Bytes after = OnDisk();
   EXPECT_EQ(after[ValueOffset(4, 1)] | after[ValueOffset(4, 1) + 1] << 8, 1234);
   EXPECT_EQ(after[ValueOffset(4, 2)] | after[ValueOffset(4, 2) + 1] << 8, 65535);
@@ -254,8 +264,9 @@ TEST_F(SitesFlow, KeysOnTheViewingScreen) {
   // Esc, F10, Enter and a letter only draw the view again; F9 goes back to the roster.
   backend.push({pckeys::Esc, pckeys::F10, pckeys::Enter, pckeys::Char('a'), pckeys::F9});
   EXPECT_THROW(Run(), platform::ScriptEnded);
-  for (std::size_t i = 3; i <= 7; ++i)
-    EXPECT_EQ(rowText(backend.waits[i], 1, 38, 44), "VIEWING") << "wait " << i;
+  // One wait for each of the five keys, all on the viewing screen.
+  ASSERT_EQ(Program().size(), 5u);
+  for (const Screen& screen : Program()) EXPECT_EQ(rowText(screen, 1, 38, 44), "VIEWING");
   EXPECT_EQ(rowText(1, 18, 64), "ALL ACTIVE SITES IN THE ORDER THEY WERE CREATED");
   EXPECT_EQ(rowText(24, 8, 10), "Ent");
   EXPECT_EQ(OnDisk(), original);
@@ -287,15 +298,17 @@ TEST_F(SitesFlow, RosterShowsEveryNameByteAsItStands) {
   EXPECT_EQ(rowText(12, 50, 63), std::string(14, ' ')) << "no fiftieth site";
 }
 
-TEST_F(SitesFlow, LeavingWithoutAChoiceWritesNothing) {
+TEST_F(SitesFlow, EscInThePickerLeavesWithoutARoster) {
   Save(MakeGame());
   // Esc in the picker: no roster.
   backend.push(pckeys::Esc);
   Run();
   EXPECT_TRUE(GameFileName.empty());
-  EXPECT_EQ(backend.waits.size(), 1u);
-  // Esc at the site prompt.
-  SetUp();
+  EXPECT_EQ(backend.waits().size(), 1u);
+}
+
+TEST_F(SitesFlow, EscAtTheSitePromptWritesNothing) {
+  Save(MakeGame());
   backend.push({pckeys::Enter, pckeys::Esc});
   Run();
   EXPECT_EQ(OnDisk(), original);
@@ -305,9 +318,11 @@ TEST_F(SitesFlow, AFileRemovedSinceLoadingEndsTheWriteWithError2) {
   Save(MakeGame());
   OpenSite(1);
   backend.push({pckeys::F2, pckeys::Esc, pckeys::F10});
-  backend.onWait = [](std::size_t wait) {
-    if (wait == 4) std::filesystem::remove("GAME1.SAV");
-  };
+  // Gone while the editor waits for its first key.
+  backend.setOnWait([](const Screen& screen, KeyReader reader) {
+    if (reader == KeyReader::Program && rowText(screen, 1, 38, 44) == "EDITING")
+      std::filesystem::remove("GAME1.SAV");
+  });
   EXPECT_EQ(ExitCodeOf([this] { Run(); }), 2);
   EXPECT_FALSE(std::filesystem::exists("GAME1.SAV"));
   // At the cursor, which the editor left at the start of row 24.

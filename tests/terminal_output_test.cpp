@@ -190,28 +190,25 @@ class ModelTerminal {
   std::set<std::pair<int, int>> shownAt_;
 };
 
-// An 80 x 25 PC screen holding every code page byte, in changing colours.
-struct PcScreen {
-  PcScreen() : cells(80 * 25) {
-    for (std::size_t i = 0; i < cells.size(); ++i)
-      cells[i] = Cell{static_cast<Byte>(i % 256), static_cast<Byte>(0x10 + i % 7)};
-  }
-  Frame frame() const { return Frame{80, 25, &cells, cursor, border}; }
-  Cell& at(int row, int column) {
-    return cells[static_cast<std::size_t>((row - 1) * 80 + column - 1)];
-  }
-  std::vector<Cell> cells;
-  CursorState cursor{1, 1, CursorShape::Hidden};
-  Byte border = 1;
-};
+// An 80 x 25 PC screen holding every code page byte, in changing colours,
+// the cursor hidden, the border blue.
+Screen PcScreen() {
+  Screen screen(80, 25);
+  for (int i = 0; i < 80 * 25; ++i)
+    screen.put(i / 80 + 1, i % 80 + 1,
+               Cell{static_cast<Byte>(i % 256), static_cast<Byte>(0x10 + i % 7)});
+  screen.setCursor({1, 1, CursorShape::Hidden});
+  screen.setBorder(1);
+  return screen;
+}
 
 // The model shows the PC screen's characters with the frame's top left
 // corner at (top, left) on the terminal.
-void ExpectShows(const ModelTerminal& terminal, const PcScreen& screen, int top, int left, int rows,
+void ExpectShows(const ModelTerminal& terminal, const Screen& screen, int top, int left, int rows,
                  int columns) {
   for (int row = 1; row <= rows; ++row)
     for (int column = 1; column <= columns; ++column) {
-      const Cell cell = screen.cells[static_cast<std::size_t>((row - 1) * 80 + column - 1)];
+      const Cell cell = screen.at(row, column);
       ASSERT_EQ(terminal.at(top + row - 1, left + column - 1).ch, cp437::toCodepoint(cell.ch))
           << "PC cell " << row << "," << column;
     }
@@ -221,42 +218,43 @@ TEST(TerminalOutput, FirstFrameInFullThenOnlyTheChangedCells) {
   ScreenWriter writer(TerminalKind::Xterm);
   writer.resize(80, 25);
   ModelTerminal terminal(80, 25);
-  PcScreen screen;
-  terminal.replay(writer.render(screen.frame()));
+  Screen screen = PcScreen();
+  terminal.replay(writer.render(screen));
   EXPECT_EQ(terminal.written.size(), 80u * 25u);
   ExpectShows(terminal, screen, 1, 1, 25, 80);
 
   // One character and one colour change, far apart on the screen.
-  screen.at(3, 10).ch = 'Z';
-  screen.at(25, 80).attr = 0x4E;
-  terminal.replay(writer.render(screen.frame()));
+  screen.put(3, 10, Cell{'Z', screen.at(3, 10).attr});
+  screen.put(25, 80, Cell{screen.at(25, 80).ch, 0x4E});
+  terminal.replay(writer.render(screen));
   EXPECT_EQ(terminal.written, (std::set<std::pair<int, int>>{{3, 10}, {25, 80}}));
   ExpectShows(terminal, screen, 1, 1, 25, 80);
   EXPECT_EQ(terminal.at(25, 80).fg, 93);
   EXPECT_EQ(terminal.at(25, 80).bg, 41);
 
-  EXPECT_EQ(writer.render(screen.frame()), "") << "an unchanged frame writes nothing";
+  EXPECT_EQ(writer.render(screen), "") << "an unchanged frame writes nothing";
 }
 
 TEST(TerminalOutput, BlanksWithOnlyANewForegroundAreNotSentUnlessTheCursorIsOnThem) {
   ScreenWriter writer(TerminalKind::Xterm);
   writer.resize(80, 25);
   ModelTerminal terminal(80, 25);
-  std::vector<Cell> cells(80 * 25, Cell{' ', 0x1E});
-  cells[3 * 80 + 20] = Cell{0, 0x1E};  // byte 0 shows as a blank too
-  Frame frame{80, 25, &cells, CursorState{1, 1, CursorShape::Hidden}, 1};
+  Screen frame(80, 25, 0x1E);
+  frame.put(4, 21, Cell{0, 0x1E});  // byte 0 shows as a blank too
+  frame.setCursor({1, 1, CursorShape::Hidden});
+  frame.setBorder(1);
   terminal.replay(writer.render(frame));
 
   // A screen cleared in another colour of the same background: only the
   // character that changed and the blank that took a new background.
-  for (auto& cell : cells) cell = Cell{' ', 0x1F};
-  cells[5] = Cell{'x', 0x1F};
-  cells[80 + 7] = Cell{' ', 0x4E};
+  frame.fill(Cell{' ', 0x1F});
+  frame.put(1, 6, Cell{'x', 0x1F});
+  frame.put(2, 8, Cell{' ', 0x4E});
   terminal.replay(writer.render(frame));
   EXPECT_EQ(terminal.written, (std::set<std::pair<int, int>>{{1, 6}, {2, 8}}));
 
   // The cursor shows in its cell's colour: the blank under it is sent.
-  frame.cursor = CursorState{10, 3, CursorShape::Underline};
+  frame.setCursor({10, 3, CursorShape::Underline});
   terminal.replay(writer.render(frame));
   EXPECT_EQ(terminal.written, (std::set<std::pair<int, int>>{{3, 10}}));
   EXPECT_EQ(terminal.at(3, 10).fg, 97);
@@ -286,18 +284,18 @@ TEST(TerminalOutput, TypingBesideTheCursorKeepsItShownElsewhereItIsHidden) {
     ScreenWriter writer(TerminalKind::Xterm);
     writer.resize(80, 25);
     ModelTerminal terminal(80, 25);
-    PcScreen screen;
-    screen.cursor = CursorState{69, 24, CursorShape::HalfBlock};
-    terminal.replay(writer.render(screen.frame()));
+    Screen screen = PcScreen();
+    screen.setCursor({69, 24, CursorShape::HalfBlock});
+    terminal.replay(writer.render(screen));
 
     const Byte colour = screen.at(25, 80).attr;
     std::set<std::pair<int, int>> cells;
     for (int column = first; column <= last; ++column) {
-      screen.at(row, column) = Cell{'7', colour};
+      screen.put(row, column, Cell{'7', colour});
       cells.insert({row, column});
     }
-    screen.cursor.column = endColumn;
-    const std::string out = writer.render(screen.frame());
+    screen.setCursor({endColumn, 24, CursorShape::HalfBlock});
+    const std::string out = writer.render(screen);
     terminal.replay(out);
     EXPECT_EQ(terminal.written, cells) << what;
     EXPECT_EQ(terminal.at(row, first).ch, U'7') << what;
@@ -325,13 +323,13 @@ TEST(TerminalOutput, ColoursPerTerminalKind) {
   };
   for (const auto& [kind, table] : {std::pair{TerminalKind::Xterm, xterm},
                                     std::pair{TerminalKind::LinuxConsole, linuxConsole}}) {
-    PcScreen screen;
+    Screen screen = PcScreen();
     for (std::size_t i = 0; i < table.size(); ++i)
-      screen.at(1, static_cast<int>(i) + 1) = Cell{'x', table[i].attr};
+      screen.put(1, static_cast<int>(i) + 1, Cell{'x', table[i].attr});
     ScreenWriter writer(kind);
     writer.resize(80, 25);
     ModelTerminal terminal(80, 25);
-    terminal.replay(writer.render(screen.frame()));
+    terminal.replay(writer.render(screen));
     for (std::size_t i = 0; i < table.size(); ++i) {
       const auto& cell = terminal.at(1, static_cast<int>(i) + 1);
       EXPECT_EQ(cell.fg, table[i].fg) << "attribute " << std::hex << int(table[i].attr);
@@ -345,9 +343,9 @@ TEST(TerminalOutput, LargerTerminalCentresTheScreenInTheBorderColour) {
   ScreenWriter writer(TerminalKind::Xterm);
   writer.resize(100, 30);
   ModelTerminal terminal(100, 30);
-  PcScreen screen;
-  screen.cursor = CursorState{5, 2, CursorShape::Underline};
-  terminal.replay(writer.render(screen.frame()));
+  Screen screen = PcScreen();
+  screen.setCursor({5, 2, CursorShape::Underline});
+  terminal.replay(writer.render(screen));
   EXPECT_EQ(terminal.written.size(), 100u * 30u);
   ExpectShows(terminal, screen, 3, 11, 25, 80);
   for (auto [row, column] : {std::pair{1, 1}, {2, 50}, {3, 10}, {27, 91}, {28, 1}, {30, 100}}) {
@@ -358,8 +356,8 @@ TEST(TerminalOutput, LargerTerminalCentresTheScreenInTheBorderColour) {
   EXPECT_TRUE(terminal.cursorVisible);
 
   // A new border colour rewrites the surround and nothing else.
-  screen.border = 0;
-  terminal.replay(writer.render(screen.frame()));
+  screen.setBorder(0);
+  terminal.replay(writer.render(screen));
   EXPECT_EQ(terminal.written.size(), 100u * 30u - 80u * 25u);
   EXPECT_EQ(terminal.at(1, 1).bg, 40);
   EXPECT_FALSE(terminal.written.contains({3, 11}));
@@ -369,9 +367,9 @@ TEST(TerminalOutput, SmallerTerminalShowsTheTopLeftPartUnwrapped) {
   ScreenWriter writer(TerminalKind::Xterm);
   writer.resize(70, 20);
   ModelTerminal terminal(70, 20);
-  PcScreen screen;
-  screen.cursor = CursorState{75, 3, CursorShape::Underline};  // beyond the right edge
-  terminal.replay(writer.render(screen.frame()));
+  Screen screen = PcScreen();
+  screen.setCursor({75, 3, CursorShape::Underline});  // beyond the right edge
+  terminal.replay(writer.render(screen));
   EXPECT_EQ(terminal.written.size(), 70u * 20u);
   ExpectShows(terminal, screen, 1, 1, 20, 70);
   EXPECT_FALSE(terminal.cursorVisible);
@@ -380,8 +378,8 @@ TEST(TerminalOutput, SmallerTerminalShowsTheTopLeftPartUnwrapped) {
 TEST(TerminalOutput, ResizePaintsTheNewSizeInFull) {
   ScreenWriter writer(TerminalKind::Xterm);
   writer.resize(80, 25);
-  PcScreen screen;
-  writer.render(screen.frame());
+  Screen screen = PcScreen();
+  writer.render(screen);
   writer.resize(90, 27);
   ModelTerminal terminal(90, 27);
   terminal.cursorVisible = false;  // as the first frame left it
@@ -408,9 +406,9 @@ TEST(TerminalOutput, CursorShapesAndVisibility) {
     ScreenWriter writer(kind);
     writer.resize(80, 25);
     ModelTerminal terminal(80, 25);
-    PcScreen screen;
-    screen.cursor = CursorState{12, 24, shape};
-    terminal.replay(writer.render(screen.frame()));
+    Screen screen = PcScreen();
+    screen.setCursor({12, 24, shape});
+    terminal.replay(writer.render(screen));
     EXPECT_EQ(terminal.cursorVisible, visible) << drawn;
     EXPECT_EQ(terminal.cursorShape, drawn);
     if (visible) {
@@ -421,13 +419,13 @@ TEST(TerminalOutput, CursorShapesAndVisibility) {
   ScreenWriter writer(TerminalKind::Xterm);
   writer.resize(80, 25);
   ModelTerminal terminal(80, 25);
-  PcScreen screen;
-  screen.cursor = CursorState{12, 24, CursorShape::HalfBlock};
-  terminal.replay(writer.render(screen.frame()));
-  screen.cursor.shape = CursorShape::Hidden;
-  terminal.replay(writer.render(screen.frame()));
+  Screen screen = PcScreen();
+  screen.setCursor({12, 24, CursorShape::HalfBlock});
+  terminal.replay(writer.render(screen));
+  screen.setCursor({12, 24, CursorShape::Hidden});
+  terminal.replay(writer.render(screen));
   EXPECT_FALSE(terminal.cursorVisible);
-  EXPECT_EQ(writer.render(screen.frame()), "");
+  EXPECT_EQ(writer.render(screen), "");
 }
 
 }  // namespace

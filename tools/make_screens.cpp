@@ -28,7 +28,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Screen = std::vector<Cell>;
+using platform::KeyReader;
+using platform::Screen;
 
 constexpr std::string_view Usage =
     "Usage: qvu-screens OUTDIR\n"
@@ -85,26 +86,15 @@ void appendGlyph(std::string& out, Byte code) {
     out += platform::cp437::toUtf8(code);
 }
 
-// The screen as lines of text, for the message when the script goes astray.
-std::string screenText(const Screen& screen) {
-  std::string text;
-  for (std::size_t i = 0; i < screen.size(); ++i) {
-    text += platform::cp437::toUtf8(screen[i].ch);
-    if ((i + 1) % static_cast<std::size_t>(ScreenColumns) == 0) text += '\n';
-  }
-  return text;
-}
-
 // One screen as SVG: a rectangle per run of one background, then a text per
 // run of one foreground (blanks join whichever run they stand in). Each
 // glyph is a tspan at its cell's own x, so that the font's widths do not
 // matter; renderers that ignore a list of x positions honour a tspan's x.
-std::string ToSvg(const Screen& screen, const platform::CursorState& cursor) {
-  const int columns = ScreenColumns;
-  const int rows = ScreenRows;
-  auto cell = [&](int row, int column) {
-    return screen[static_cast<std::size_t>(row * columns + column)];
-  };
+std::string ToSvg(const Screen& screen) {
+  const int columns = screen.columns();
+  const int rows = screen.rows();
+  auto cell = [&](int row, int column) { return screen.at(row + 1, column + 1); };
+  const platform::CursorState& cursor = screen.cursor();
   std::ostringstream svg;
   const int width = columns * CellWidth;
   const int height = rows * CellHeight;
@@ -168,7 +158,9 @@ std::string ToSvg(const Screen& screen, const platform::CursorState& cursor) {
 
 struct Shot {
   std::string_view file;
-  std::size_t wait;  // which wait for a key of the script below
+  // Which wait for a key of the script below: the nth (from 0) of the reader.
+  KeyReader reader;
+  std::size_t wait;
   // Text the screen must show there, or the script has gone off its road.
   int row, column;
   std::string_view expected;
@@ -179,11 +171,13 @@ struct Shot {
 // new number in the field; then out without saving: Enter, Esc, F9, Esc at
 // the roster, Esc at the menu.
 constexpr std::array<Shot, 5> Shots{{
-    {"title.svg", 0, 3, 26, "QUORVANTELIS VIEWING UTILITIES"},
-    {"picker.svg", 2, 2, 18, "Select the game to load, or press Esc to abort."},
-    {"roster.svg", 4, 1, 18, "ALL ACTIVE SITES IN THE ORDER THEY WERE CREATED"},
-    {"viewing.svg", 5, 1, 38, "VIEWING"},
-    {"editing.svg", 14, 7, 42, "2500"},
+    {"title.svg", KeyReader::PickWindow, 0, 3, 26, "QUORVANTELIS VIEWING UTILITIES"},
+    {"picker.svg", KeyReader::PickWindow, 2, 2, 18,
+     "Select the game to load, or press Esc to abort."},
+    {"roster.svg", KeyReader::EntryField, 1, 1, 18,
+     "ALL ACTIVE SITES IN THE ORDER THEY WERE CREATED"},
+    {"viewing.svg", KeyReader::Program, 0, 1, 38, "VIEWING"},
+    {"editing.svg", KeyReader::EntryField, 6, 7, 42, "2500"},
 }};
 
 void pushScript(platform::HeadlessBackend& backend) {
@@ -216,16 +210,14 @@ std::string makeSaves() {
   return {};
 }
 
-// Runs the program in the saves directory, the cursor of each wait going
-// into cursors beside the screen in backend.waits; empty, or what went wrong.
-std::string runProgram(platform::HeadlessBackend& backend,
-                       std::vector<platform::CursorState>& cursors) {
+// Runs the program in the saves directory, the screens of its waits kept in
+// the backend; empty, or what went wrong.
+std::string runProgram(platform::HeadlessBackend& backend) {
   std::error_code error;
   const fs::path before = fs::current_path(error);
   if (!error) fs::current_path(SavesDir, error);
   if (error) return "cannot enter " + SavesDir.string() + ": " + error.message();
   pushScript(backend);
-  backend.onWait = [&cursors](std::size_t) { cursors.push_back(platform::getCursor()); };
   ListGamesAction = ChooseGameFile;
   EditGameAction = EditSavedGame;
   std::string problem;
@@ -267,25 +259,25 @@ int main(int argc, char** argv) {
   if (lock < 0 || ::flock(lock, LOCK_EX) != 0) return fail("cannot lock " + lockPath);
 
   platform::HeadlessBackend backend;
-  std::vector<platform::CursorState> cursors;
   std::string problem = makeSaves();
-  if (problem.empty()) problem = runProgram(backend, cursors);
+  if (problem.empty()) problem = runProgram(backend);
   fs::remove_all(SavesDir.parent_path(), error);
   ::close(lock);
   if (!problem.empty()) return fail(problem);
 
   for (const Shot& shot : Shots) {
-    if (shot.wait >= backend.waits.size())
+    const auto waits = backend.waits().of(shot.reader);
+    if (shot.wait >= waits.size())
       return fail(std::string(shot.file) + ": the run stopped for fewer keys than the script has");
-    const Screen& screen = backend.waits[shot.wait];
+    const Screen& screen = waits[shot.wait];
     const int toColumn = shot.column + static_cast<int>(shot.expected.size()) - 1;
     if (platform::rowText(screen, shot.row, shot.column, toColumn) != shot.expected)
       return fail(std::string(shot.file) + ": wait " + std::to_string(shot.wait) +
-                  " does not show \"" + std::string(shot.expected) + "\" on row " +
-                  std::to_string(shot.row) + "; the key script is off the screens' road:\n" +
-                  screenText(screen));
+                  " of its reader" + " does not show \"" + std::string(shot.expected) +
+                  "\" on row " + std::to_string(shot.row) +
+                  "; the key script is off the screens' road:\n" + platform::screenDump(screen));
     std::ofstream out(outDir / shot.file, std::ios::binary | std::ios::trunc);
-    out << ToSvg(screen, cursors[shot.wait]);
+    out << ToSvg(screen);
     out.close();
     if (!out) return fail("cannot write " + (outDir / shot.file).string());
   }

@@ -17,8 +17,10 @@ class Backend {
   virtual std::pair<int, int> screenSize() = 0;
   // The colour of the cell under the cursor at start.
   virtual Byte startColour() = 0;
-  // Shows the frame; only what changed since the last one need be sent.
-  virtual void present(const Frame& frame) = 0;
+  // Shows the screen; only what changed since the last one shown need be sent.
+  virtual void present(const Screen& screen) = 0;
+  // Told before each wait for a key (readKey with no time limit) who waits.
+  virtual void keyAwaited(KeyReader) {}
   // The next key or Ctrl-Break, waiting at most timeoutMs (negative: no
   // limit). Nothing within the time gives nullopt.
   virtual std::optional<KeyEvent> readKey(int timeoutMs) = 0;
@@ -38,7 +40,7 @@ class Backend {
 // draws nothing. The backend must outlive the run.
 void start(Backend& backend);
 Backend& currentBackend();
-// Shows the screen as it stands now.
+// Shows the current screen as it stands now.
 void presentScreen();
 
 }  // namespace platform

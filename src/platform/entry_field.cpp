@@ -129,7 +129,7 @@ class NumberField {
     bool ctrlQ = false;
     for (;;) {
       drawField();
-      const platform::KeyEvent event = platform::readComponentKey();
+      const platform::KeyEvent event = platform::readComponentKey(platform::KeyReader::EntryField);
       const KeyPress key = event.key;
       if (event.ctrlBreak || key.charCode == EscChar) return std::nullopt;
       const bool firstKey = firstKey_;
@@ -189,7 +189,7 @@ class NumberField {
       return true;
     }
     WriteAt(padded(InvalidMessage, prompt_.size() + length_ + 1), row_, column_, fieldColour_);
-    const bool ctrlBreak = platform::readComponentKey().ctrlBreak;
+    const bool ctrlBreak = platform::readComponentKey(platform::KeyReader::EntryField).ctrlBreak;
     drawPrompt();
     return !ctrlBreak;
   }

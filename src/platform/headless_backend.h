@@ -1,11 +1,14 @@
 // A backend without a terminal, for the tests: keys come from a script,
 // tones and pauses are recorded instead of sounded or waited for, and the
-// screen is read back cell by cell.
+// screens shown at each wait for a key are kept, to be read back cell by cell.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "backend.h"
@@ -17,10 +20,67 @@ struct ScriptEnded : std::runtime_error {
   ScriptEnded() : std::runtime_error("the key script ran out") {}
 };
 
+// One wait for a key: the screen as shown then, who waited, and its place
+// among all the waits of the run.
+struct Wait {
+  Screen screen;
+  KeyReader reader;
+  std::size_t number;
+};
+
+// Thrown when a screen is asked of a WaitList that does not hold it.
+struct NoSuchScreen : std::out_of_range {
+  using std::out_of_range::out_of_range;
+};
+
+// The recorded waits, or a selection of them, in the order they came. A
+// list refers to the backend's record: it stays good as long as the backend
+// lives and its waits are not cleared.
+class WaitList {
+ public:
+  explicit WaitList(const std::deque<Wait>& waits);
+
+  std::size_t size() const { return waits_.size(); }
+  bool empty() const { return waits_.empty(); }
+  // The screen of the nth wait of the list (from 0), the first and the last.
+  const Screen& operator[](std::size_t n) const;
+  const Screen& front() const { return (*this)[0]; }
+  const Screen& back() const;
+
+  // The waits of one reader.
+  WaitList of(KeyReader reader) const;
+  // The waits whose screen shows the text from (row, column) rightwards.
+  WaitList showing(int row, int column, std::string_view text) const;
+  // The waits that came after the one of the screen, a screen of the same
+  // record (of this list or another selection of it).
+  WaitList after(const Screen& screen) const;
+
+  // The screens, in order.
+  struct Iterator {
+    std::vector<const Wait*>::const_iterator at;
+    const Screen& operator*() const { return (*at)->screen; }
+    Iterator& operator++() {
+      ++at;
+      return *this;
+    }
+    friend bool operator==(const Iterator&, const Iterator&) = default;
+  };
+  Iterator begin() const { return {waits_.begin()}; }
+  Iterator end() const { return {waits_.end()}; }
+
+ private:
+  WaitList(const std::deque<Wait>& all, std::vector<const Wait*> waits, std::string what)
+      : all_(&all), waits_(std::move(waits)), what_(std::move(what)) {}
+
+  const std::deque<Wait>* all_;
+  std::vector<const Wait*> waits_;
+  std::string what_;  // the selection in words, for NoSuchScreen
+};
+
 class HeadlessBackend : public Backend {
  public:
   explicit HeadlessBackend(int columns = 80, int rows = 25, Byte startColour = 0x07)
-      : columns_(columns), rows_(rows), startColour_(startColour) {}
+      : columns_(columns), rows_(rows), startColour_(startColour), shown_(columns, rows) {}
 
   // Script.
   // A key that arrives when the program next waits for one.
@@ -36,26 +96,37 @@ class HeadlessBackend : public Backend {
   std::size_t keysLeft() const { return script_.size() - next_; }
 
   // What happened: "tone 750", "off", "pause 100", "bell" in order.
-  std::vector<std::string> sounds;
-  // The screen at each wait for a key, in order.
-  std::vector<std::vector<Cell>> waits;
-  bool recordWaits = true;
-  // Called at each wait for a key with the wait's number (0, 1, ...), before
-  // the key is taken: lets a test change the world mid-run.
-  std::function<void(std::size_t)> onWait;
-  bool failWindows = false;
+  const std::vector<std::string>& sounds() const { return sounds_; }
+  void clearSounds() { sounds_.clear(); }
+  // Every wait for a key so far, each with the screen shown at it; the last
+  // one may be the wait at which the script ran out.
+  WaitList waits() const { return WaitList(waits_); }
+  void clearWaits() { waits_.clear(); }
+  // Off: no screens kept (for long runs).
+  void setRecordWaits(bool on) { recordWaits_ = on; }
+  // The screen as last shown: after a run, what the program left showing.
+  const Screen& shown() const { return shown_; }
+  // Called at each wait for a key with the screen shown and who waits,
+  // before the key is taken (or ScriptEnded thrown): lets a test change the
+  // world mid-run.
+  void setOnWait(std::function<void(const Screen&, KeyReader)> action) {
+    onWait_ = std::move(action);
+  }
+  // On: every pick window fails for want of memory.
+  void setFailWindows(bool on) { failWindows_ = on; }
 
   std::pair<int, int> screenSize() override { return {columns_, rows_}; }
   Byte startColour() override { return startColour_; }
-  void present(const Frame& frame) override { last_ = frame; }
+  void present(const Screen& screen) override { shown_ = screen; }
+  void keyAwaited(KeyReader reader) override { reader_ = reader; }
   std::optional<KeyEvent> readKey(int timeoutMs) override;
-  void toneOn(std::uint16_t hertz) override { sounds.push_back("tone " + std::to_string(hertz)); }
-  void toneOff() override { sounds.push_back("off"); }
+  void toneOn(std::uint16_t hertz) override { sounds_.push_back("tone " + std::to_string(hertz)); }
+  void toneOff() override { sounds_.push_back("off"); }
   void sleep(int milliseconds) override {
-    sounds.push_back("pause " + std::to_string(milliseconds));
+    sounds_.push_back("pause " + std::to_string(milliseconds));
   }
-  void bell() override { sounds.push_back("bell"); }
-  bool windowMemoryAvailable() override { return !failWindows; }
+  void bell() override { sounds_.push_back("bell"); }
+  bool windowMemoryAvailable() override { return !failWindows_; }
 
  private:
   int columns_, rows_;
@@ -66,20 +137,26 @@ class HeadlessBackend : public Backend {
   };
   std::vector<Scripted> script_;
   std::size_t next_ = 0;
+  std::vector<std::string> sounds_;
+  bool recordWaits_ = true;
+  std::function<void(const Screen&, KeyReader)> onWait_;
+  bool failWindows_ = false;
+  Screen shown_;
+  KeyReader reader_ = KeyReader::Program;
   std::size_t waitCount_ = 0;
-  Frame last_;
+  // A deque, so that screens handed out stay where they are as waits come.
+  std::deque<Wait> waits_;
 };
 
-// Reading the screen back (1-based rows and columns): the live screen, or
-// one recorded in HeadlessBackend::waits.
+// Reading a screen back (1-based rows and columns; toColumn -1 is the last
+// column): the current screen, or one held by the test.
 std::string rowText(int row, int fromColumn = 1, int toColumn = -1);
-std::string rowText(const std::vector<Cell>& screen, int row, int fromColumn = 1,
-                    int toColumn = -1);
+std::string rowText(const Screen& screen, int row, int fromColumn = 1, int toColumn = -1);
 // The attribute bytes of a row range, as one byte per cell.
 std::vector<Byte> rowColours(int row, int fromColumn = 1, int toColumn = -1);
-std::vector<Byte> rowColours(const std::vector<Cell>& screen, int row, int fromColumn = 1,
-                             int toColumn = -1);
-// The whole screen as text, rows joined by '\n', for failure messages.
+std::vector<Byte> rowColours(const Screen& screen, int row, int fromColumn = 1, int toColumn = -1);
+// A screen as UTF-8 text, each row ended by '\n', for failure messages.
+std::string screenDump(const Screen& screen);
 std::string screenDump();
 
 }  // namespace platform

@@ -18,8 +18,12 @@ struct KeyEvent {
   bool ctrlBreak = false;
 };
 
+// Who waits for a key: the program's own reads (ReadKeyPress), a pick
+// window or an entry field. A recording backend names its screens by it.
+enum class KeyReader : Byte { Program, PickWindow, EntryField };
+
 // Waits for the next key or Ctrl-Break, without acting on Ctrl-Break.
-KeyEvent readComponentKey();
+KeyEvent readComponentKey(KeyReader reader);
 
 // Drops every key that is waiting.
 void flushKeys();

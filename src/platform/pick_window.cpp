@@ -82,7 +82,7 @@ class OpenWindow {
 // The next key that is not a Ctrl-Break: a pick window ignores Ctrl-Break.
 KeyPress nextKey() {
   for (;;) {
-    const auto event = platform::readComponentKey();
+    const auto event = platform::readComponentKey(platform::KeyReader::PickWindow);
     if (!event.ctrlBreak) return event.key;
   }
 }

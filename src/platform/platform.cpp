@@ -4,8 +4,6 @@
 
 #include "backend.h"
 #include "dos_errors.h"
-#include "file_picker.h"
-#include "pick_window.h"
 #include "runtime.h"
 #include "tone.h"
 
@@ -31,11 +29,15 @@ void collectTypedAhead() {
   while (auto event = backend->readKey(0)) typedAhead.push_back(*event);
 }
 
-KeyEvent nextEvent() {
-  while (typedAhead.empty()) {
-    presentScreen();
-    if (auto event = backend->readKey(-1)) typedAhead.push_back(*event);
-  }
+// Shows the screen and waits for a key, which joins the typed-ahead ones.
+void awaitKey(KeyReader reader) {
+  presentScreen();
+  backend->keyAwaited(reader);
+  if (auto event = backend->readKey(-1)) typedAhead.push_back(*event);
+}
+
+KeyEvent nextEvent(KeyReader reader) {
+  while (typedAhead.empty()) awaitKey(reader);
   KeyEvent event = typedAhead.front();
   typedAhead.pop_front();
   return event;
@@ -48,21 +50,13 @@ void start(Backend& chosen) {
   typedAhead.clear();
   const auto [columns, rows] = backend->screenSize();
   resetScreen(columns, rows, backend->startColour());
-  LastPickCommand = 0;
-  PickColumns = 1;
-  PickMoreHint = true;
-  PickShowSizes = true;
-  PickSizeMode = 0;
-  PickLowerCase = false;
-  PickShowExtensions = true;
-  PickFramed = true;
 }
 
 Backend& currentBackend() { return *backend; }
 
-void presentScreen() { backend->present(currentFrame()); }
+void presentScreen() { backend->present(currentScreen()); }
 
-KeyEvent readComponentKey() { return nextEvent(); }
+KeyEvent readComponentKey(KeyReader reader) { return nextEvent(reader); }
 
 void flushKeys() {
   collectTypedAhead();
@@ -101,8 +95,7 @@ KeyPress ReadKeyPress() {
       typedAhead.pop_front();
       return key;
     }
-    presentScreen();
-    if (auto event = backend->readKey(-1)) typedAhead.push_back(*event);
+    awaitKey(KeyReader::Program);
   }
 }
 

@@ -7,50 +7,48 @@ int ScreenRows = 25;
 Byte CurrentColour = 0x07;
 
 namespace platform {
+
+Screen::Screen(int columns, int rows, Byte colour)
+    : columns_(std::max(columns, 0)),
+      rows_(std::max(rows, 0)),
+      cells_(static_cast<std::size_t>(columns_ * rows_), Cell{' ', colour}) {}
+
+void Screen::fill(Cell value) { std::fill(cells_.begin(), cells_.end(), value); }
+
+void Screen::scrollUp(Cell blank) {
+  if (rows_ == 0) return;
+  std::copy(cells_.begin() + columns_, cells_.end(), cells_.begin());
+  std::fill(cells_.end() - columns_, cells_.end(), blank);
+}
+
+Screen& currentScreen() {
+  static Screen screen;
+  return screen;
+}
+
 namespace {
-
-std::vector<Cell> cells(80 * 25);
-CursorState cursor;
-Byte border = 0;
-
-bool onScreen(int row, int column) {
-  return row >= 1 && row <= ScreenRows && column >= 1 && column <= ScreenColumns;
-}
-
-Cell& at(int row, int column) {
-  return cells[static_cast<std::size_t>((row - 1) * ScreenColumns + (column - 1))];
-}
-
 Cell blank() { return Cell{' ', CurrentColour}; }
-
-void scrollUp() {
-  std::copy(cells.begin() + ScreenColumns, cells.end(), cells.begin());
-  std::fill(cells.end() - ScreenColumns, cells.end(), blank());
-}
-
 }  // namespace
 
 void resetScreen(int columns, int rows, Byte colour) {
   ScreenColumns = columns;
   ScreenRows = rows;
   CurrentColour = colour;
-  cells.assign(static_cast<std::size_t>(columns * rows), Cell{' ', colour});
-  cursor = CursorState{};
-  border = 0;
+  currentScreen() = Screen(columns, rows, colour);
 }
 
-Cell cellAt(int row, int column) { return onScreen(row, column) ? at(row, column) : Cell{}; }
+Cell cellAt(int row, int column) { return currentScreen().at(row, column); }
+void putCell(int row, int column, Cell cell) { currentScreen().put(row, column, cell); }
+CursorState getCursor() { return currentScreen().cursor(); }
+void setCursor(const CursorState& state) { currentScreen().setCursor(state); }
 
-void putCell(int row, int column, Cell cell) {
-  if (onScreen(row, column)) at(row, column) = cell;
+void setCursorShape(CursorShape shape) {
+  CursorState cursor = getCursor();
+  cursor.shape = shape;
+  setCursor(cursor);
 }
 
-CursorState getCursor() { return cursor; }
-void setCursor(const CursorState& state) { cursor = state; }
-void setCursorShape(CursorShape shape) { cursor.shape = shape; }
-Byte borderColour() { return border; }
-
-Frame currentFrame() { return Frame{ScreenColumns, ScreenRows, &cells, cursor, border}; }
+Byte borderColour() { return currentScreen().border(); }
 
 SavedArea saveArea(int left, int top, int right, int bottom) {
   SavedArea area{left, top, right, bottom, {}};
@@ -67,10 +65,12 @@ void restoreArea(const SavedArea& area) {
 
 }  // namespace platform
 
+using platform::currentScreen;
 using platform::putCell;
 
 void WriteAt(const Text& text, int row, int column, Byte colour) {
-  for (char ch : text) putCell(row, column++, Cell{static_cast<Byte>(ch), colour});
+  platform::Screen& screen = currentScreen();
+  for (char ch : text) screen.put(row, column++, Cell{static_cast<Byte>(ch), colour});
 }
 
 void WriteCentred(const Text& text, int row, Byte colour) {
@@ -94,45 +94,53 @@ void DrawFrame(int left, int top, int right, int bottom, Byte frameColour, Byte 
 }
 
 void ClearScreen() {
-  std::fill(platform::cells.begin(), platform::cells.end(), platform::blank());
-  platform::cursor.column = 1;
-  platform::cursor.row = 1;
+  platform::Screen& screen = currentScreen();
+  screen.fill(platform::blank());
+  platform::CursorState cursor = screen.cursor();
+  cursor.column = 1;
+  cursor.row = 1;
+  screen.setCursor(cursor);
 }
 
 void ClearToLineEnd() {
-  const auto& c = platform::cursor;
-  for (int column = c.column; column <= ScreenColumns; ++column)
-    putCell(c.row, column, platform::blank());
+  const platform::CursorState cursor = platform::getCursor();
+  for (int column = cursor.column; column <= ScreenColumns; ++column)
+    putCell(cursor.row, column, platform::blank());
 }
 
 void MoveCursor(int column, int row) {
-  if (!platform::onScreen(row, column)) return;
-  platform::cursor.column = column;
-  platform::cursor.row = row;
+  platform::Screen& screen = currentScreen();
+  if (!screen.contains(row, column)) return;
+  platform::CursorState cursor = screen.cursor();
+  cursor.column = column;
+  cursor.row = row;
+  screen.setCursor(cursor);
 }
 
-void HideCursor() { platform::cursor.shape = platform::CursorShape::Hidden; }
-void UnderlineCursor() { platform::cursor.shape = platform::CursorShape::Underline; }
+void HideCursor() { platform::setCursorShape(platform::CursorShape::Hidden); }
+void UnderlineCursor() { platform::setCursorShape(platform::CursorShape::Underline); }
 
 void SetBackground(int colour) {
   CurrentColour = static_cast<Byte>((CurrentColour & 0x8F) | ((colour & 0x07) << 4));
 }
 
-void SetBorderColour(Byte colour) { platform::border = colour >> 4; }
+void SetBorderColour(Byte colour) { currentScreen().setBorder(colour >> 4); }
 
 void WriteLine(const Text& text) {
-  auto& c = platform::cursor;
-  auto newLine = [&c] {
-    c.column = 1;
-    if (c.row < ScreenRows) {
-      ++c.row;
+  platform::Screen& screen = currentScreen();
+  platform::CursorState cursor = screen.cursor();
+  auto newLine = [&] {
+    cursor.column = 1;
+    if (cursor.row < screen.rows()) {
+      ++cursor.row;
     } else {
-      platform::scrollUp();
+      screen.scrollUp(platform::blank());
     }
   };
   for (char ch : text) {
-    putCell(c.row, c.column, Cell{static_cast<Byte>(ch), CurrentColour});
-    if (++c.column > ScreenColumns) newLine();
+    screen.put(cursor.row, cursor.column, Cell{static_cast<Byte>(ch), CurrentColour});
+    if (++cursor.column > screen.columns()) newLine();
   }
   newLine();
+  screen.setCursor(cursor);
 }

@@ -12,6 +12,7 @@ extern int ScreenColumns;
 extern int ScreenRows;
 extern Byte CurrentColour;
 
+// These draw on the platform's current screen (platform::currentScreen).
 // Writes the text's bytes rightwards from (row, column), 1-based, in the
 // colour. The cursor does not move and nothing scrolls or wraps; cells past
 // the right edge are dropped.
@@ -40,30 +41,73 @@ struct CursorState {
   int column = 1;
   int row = 1;
   CursorShape shape = CursorShape::Underline;
+  friend bool operator==(const CursorState&, const CursorState&) = default;
 };
 
-// What a backend needs to show one frame.
-struct Frame {
-  int columns = 80;
-  int rows = 25;
-  const std::vector<Cell>* cells = nullptr;  // rows * columns, row-major
-  CursorState cursor;
-  Byte border = 0;
+// A text screen as a value: its size, its cells, the cursor and the border
+// colour (0..15). What a backend shows, and what a test holds and compares.
+class Screen {
+ public:
+  // Blank cells in the colour, the cursor at the top left as an underline,
+  // the border black.
+  explicit Screen(int columns = 80, int rows = 25, Byte colour = 0x07);
+
+  int columns() const { return columns_; }
+  int rows() const { return rows_; }
+  // Rows and columns count from 1 at the top left.
+  bool contains(int row, int column) const {
+    return row >= 1 && row <= rows_ && column >= 1 && column <= columns_;
+  }
+  // A cell off the screen reads as a zero cell and takes no writes.
+  Cell at(int row, int column) const { return contains(row, column) ? cell(row, column) : Cell{}; }
+  void put(int row, int column, Cell value) {
+    if (contains(row, column)) cell(row, column) = value;
+  }
+  // Every cell, row by row.
+  const std::vector<Cell>& cells() const { return cells_; }
+  void fill(Cell value);
+  // Every row one up; the bottom row becomes the blank.
+  void scrollUp(Cell blank);
+
+  const CursorState& cursor() const { return cursor_; }
+  void setCursor(const CursorState& cursor) { cursor_ = cursor; }
+  Byte border() const { return border_; }
+  void setBorder(Byte colour) { border_ = colour; }
+
+  friend bool operator==(const Screen&, const Screen&) = default;
+
+ private:
+  Cell& cell(int row, int column) {
+    return cells_[static_cast<std::size_t>((row - 1) * columns_ + (column - 1))];
+  }
+  const Cell& cell(int row, int column) const {
+    return cells_[static_cast<std::size_t>((row - 1) * columns_ + (column - 1))];
+  }
+
+  int columns_;
+  int rows_;
+  std::vector<Cell> cells_;
+  CursorState cursor_;
+  Byte border_ = 0;
 };
 
-// Resets the screen to columns x rows blank cells in the colour, cursor at
-// the top left, underline shape; the border black.
+// The one screen the program draws on, which presentScreen (backend.h) shows.
+Screen& currentScreen();
+
+// Makes the current screen columns x rows blank cells in the colour, with
+// ScreenColumns, ScreenRows and CurrentColour to match.
 void resetScreen(int columns, int rows, Byte colour);
 
+// The current screen's cells and cursor, for the platform's components.
 Cell cellAt(int row, int column);
 void putCell(int row, int column, Cell cell);
 CursorState getCursor();
 void setCursor(const CursorState& state);
 void setCursorShape(CursorShape shape);
 Byte borderColour();
-Frame currentFrame();
 
-// Saves and puts back a rectangle of cells (1-based, inclusive).
+// Saves and puts back a rectangle of the current screen's cells (1-based,
+// inclusive).
 struct SavedArea {
   int left = 0, top = 0, right = -1, bottom = -1;
   std::vector<Cell> cells;

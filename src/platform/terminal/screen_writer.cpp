@@ -103,21 +103,20 @@ void ScreenWriter::placeCursor(std::string& out, int row, int column, CursorShap
   }
 }
 
-std::string ScreenWriter::render(const Frame& frame) {
-  if (frame.cells != &lastCells_) lastCells_ = *frame.cells;
-  lastFrame_ = frame;
-  lastFrame_.cells = &lastCells_;
+std::string ScreenWriter::render(const Screen& frame) {
+  // repaint() renders the kept copy itself.
+  if (!lastFrame_ || &frame != &*lastFrame_) lastFrame_ = frame;
 
   // The frame's top left corner on the terminal (0-based), centred when
   // the terminal is larger.
-  const int top = std::max((rows_ - frame.rows) / 2, 0);
-  const int left = std::max((columns_ - frame.columns) / 2, 0);
-  const Byte border = frame.border & 0x0F;
+  const int top = std::max((rows_ - frame.rows()) / 2, 0);
+  const int left = std::max((columns_ - frame.columns()) / 2, 0);
+  const Byte border = frame.border() & 0x0F;
 
   // Where the cursor will stand, 0-based; off the terminal when hidden.
-  const bool cursorShown = frame.cursor.shape != CursorShape::Hidden;
-  const int cursorRow = cursorShown ? top + frame.cursor.row - 1 : -1;
-  const int cursorColumn = left + frame.cursor.column - 1;
+  const bool cursorShown = frame.cursor().shape != CursorShape::Hidden;
+  const int cursorRow = cursorShown ? top + frame.cursor().row - 1 : -1;
+  const int cursorColumn = left + frame.cursor().column - 1;
 
   // The cursor need not be hidden while cells are written when it only
   // passes over them: one unbroken run on its row, which it starts beside
@@ -132,10 +131,10 @@ std::string ScreenWriter::render(const Frame& frame) {
     for (int column = 0; column < columns_; ++column) {
       Shown wanted{' ', 7, border};
       const int frameRow = row - top, frameColumn = column - left;
-      if (frameRow >= 0 && frameRow < frame.rows && frameColumn >= 0 &&
-          frameColumn < frame.columns) {
+      if (frameRow >= 0 && frameRow < frame.rows() && frameColumn >= 0 &&
+          frameColumn < frame.columns()) {
         const Cell cell =
-            lastCells_[static_cast<std::size_t>(frameRow * frame.columns + frameColumn)];
+            frame.cells()[static_cast<std::size_t>(frameRow * frame.columns() + frameColumn)];
         // Bit 7 (blink) is not shown.
         wanted = Shown{cell.ch, static_cast<Byte>(cell.attr & 0x0F),
                        static_cast<Byte>((cell.attr >> 4) & 0x07)};
@@ -170,7 +169,7 @@ std::string ScreenWriter::render(const Frame& frame) {
   }
   shownValid_ = true;
 
-  const int endRow = top + frame.cursor.row, endColumn = left + frame.cursor.column;
+  const int endRow = top + frame.cursor().row, endColumn = left + frame.cursor().column;
   auto besideRun = [&](int column) { return column >= runFirst - 1 && column <= runLast + 1; };
   const bool passesOver =
       oneRun && start && cursorShown && start->first == runRow && endRow == runRow &&
@@ -182,14 +181,14 @@ std::string ScreenWriter::render(const Frame& frame) {
     cursorVisible_ = false;
   }
   out += cells;
-  placeCursor(out, endRow, endColumn, frame.cursor.shape);
+  placeCursor(out, endRow, endColumn, frame.cursor().shape);
   return out;
 }
 
 std::string ScreenWriter::repaint() {
   shownValid_ = false;
-  if (!lastFrame_.cells) return {};
-  return render(lastFrame_);
+  if (!lastFrame_) return {};
+  return render(*lastFrame_);
 }
 
 }  // namespace platform

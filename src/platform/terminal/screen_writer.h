@@ -25,7 +25,7 @@ class ScreenWriter {
   // The terminal's size; the next frame is painted in full.
   void resize(int columns, int rows);
   // The bytes that turn what the terminal shows into the frame.
-  std::string render(const Frame& frame);
+  std::string render(const Screen& frame);
   // The last frame rendered, painted in full (after a resize).
   std::string repaint();
 
@@ -57,8 +57,7 @@ class ScreenWriter {
   std::optional<bool> cursorVisible_;
   std::optional<CursorShape> cursorShape_;
 
-  std::vector<Cell> lastCells_;
-  Frame lastFrame_;
+  std::optional<Screen> lastFrame_;
 };
 
 }  // namespace platform

@@ -38,7 +38,7 @@ class TerminalBackend final : public Backend {
   // The PC's text screen, whatever the terminal's size.
   std::pair<int, int> screenSize() override { return {80, 25}; }
   Byte startColour() override { return 0x07; }
-  void present(const Frame& frame) override { writeTty(writer_.render(frame)); }
+  void present(const Screen& screen) override { writeTty(writer_.render(screen)); }
   std::optional<KeyEvent> readKey(int timeoutMs) override;
   // No speaker: the bell rings once as a tone starts.
   void toneOn(std::uint16_t) override {

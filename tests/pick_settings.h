@@ -1,0 +1,42 @@
+// The platform's pick settings kept across a test or a run of the program.
+#pragma once
+
+#include "platform/file_picker.h"
+#include "platform/pick_window.h"
+
+// The pick window's and file picker's settings, put back as the test found
+// them: each test starts with the values the program starts with.
+class PickSettingsKept {
+ public:
+  PickSettingsKept()
+      : lastCommand_(LastPickCommand),
+        flagged_(PickItemFlagged),
+        columns_(PickColumns),
+        moreHint_(PickMoreHint),
+        showSizes_(PickShowSizes),
+        sizeMode_(PickSizeMode),
+        lowerCase_(PickLowerCase),
+        showExtensions_(PickShowExtensions),
+        framed_(PickFramed) {}
+  ~PickSettingsKept() {
+    LastPickCommand = lastCommand_;
+    PickItemFlagged = flagged_;
+    PickColumns = columns_;
+    PickMoreHint = moreHint_;
+    PickShowSizes = showSizes_;
+    PickSizeMode = sizeMode_;
+    PickLowerCase = lowerCase_;
+    PickShowExtensions = showExtensions_;
+    PickFramed = framed_;
+  }
+  PickSettingsKept(const PickSettingsKept&) = delete;
+  PickSettingsKept& operator=(const PickSettingsKept&) = delete;
+
+ private:
+  Byte lastCommand_;
+  bool flagged_;
+  int columns_;
+  bool moreHint_, showSizes_;
+  Byte sizeMode_;
+  bool lowerCase_, showExtensions_, framed_;
+};
