@@ -22,7 +22,7 @@
 // of the runs, and a "measure" line per --measure.
 //
 // The reference count comes from a greedy encoder run on the screens before
-// and after the keys (see referenceBytes): a greedy count, not a proven minimum.
+// and after the keys (see referenceBytes): a yardstick, not a proven minimum.
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
