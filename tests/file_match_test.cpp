@@ -48,6 +48,14 @@ TEST(ListMatchingFiles, WildcardsTakeBackOnlyToTheLastStar) {
   EXPECT_EQ(List("*.SAV", true).front(), ".SAV");
 }
 
+TEST(ListMatchingFiles, ManyStarsOnALongNameEndAtOnce) {
+  // Each "*" trying every split of the rest would take some 10^15 steps here.
+  TempDir dir;
+  WriteBytes(std::string(200, 'A'), {});
+  EXPECT_EQ(List("*A*A*A*A*A*A*A*A*A*B"), std::vector<std::string>{});
+  EXPECT_EQ(List("*A*A*A*A*A*A*A*A*A*A").size(), 1u);
+}
+
 TEST(ListMatchingFiles, RegularFilesAndLinksThatEndAtOne) {
   TempDir dir;
   WriteBytes("FILE.SAV", {});
