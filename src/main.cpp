@@ -1,27 +1,38 @@
 // qvu: views and edits the sites of the saved games in the current directory.
+// With no arguments, or a save's path alone, the screens; with a verb or an
+// option, the command line, which never touches the terminal.
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
+#include "cli/command_line.h"
 #include "platform/runtime.h"
 #include "platform/terminal/terminal_backend.h"
 #include "savegame/game_selection.h"
 #include "shell/main_menu.h"
 #include "sites/site_view.h"
 
-int main() {
+int main(int argc, char** argv) {
+  const bool givenFile = argc == 2 && argv[1][0] != '-' && !IsCommandLineVerb(argv[1]);
+  if (argc > 1 && !givenFile) return RunCommandLine(argc, argv);
+
   std::string error;
   auto terminal = platform::openTerminal(error);
   if (!terminal) {
     std::fprintf(stderr, "qvu: %s\n", error.c_str());
     return 1;
   }
-  ListGamesAction = ChooseGameFile;
-  EditGameAction = EditSavedGame;
+  if (givenFile) {
+    // A full path, as the picker hands back.
+    std::error_code failure;
+    const auto path = std::filesystem::absolute(argv[1], failure);
+    GameFileName = failure ? std::string(argv[1]) : path.string();
+  }
   int code = 0;
   std::string message, detail;
   try {
     platform::start(*terminal);
-    code = RunProgram();
+    code = RunProgram(ChooseGameFile, EditSavedGame, givenFile ? EditGivenGame : nullptr);
   } catch (const platform::ProgramExit& exit) {
     code = exit.code;
     message = exit.message;

@@ -220,8 +220,6 @@ FuzzOutcome FuzzProgram(std::uint32_t seed, int runs, int keysPerRun, double sec
   }
   std::ofstream("SHORT.SAV", std::ios::binary) << "too short";
 
-  ListGamesAction = ChooseGameFile;
-  EditGameAction = EditSavedGame;
   const auto start = std::chrono::steady_clock::now();
   for (; outcome.runs < runs; ++outcome.runs) {
     if (seconds > 0 &&
@@ -262,7 +260,7 @@ FuzzOutcome FuzzProgram(std::uint32_t seed, int runs, int keysPerRun, double sec
     });
     platform::start(backend);
     try {
-      RunProgram();
+      RunProgram(ChooseGameFile, EditSavedGame);
       ++outcome.exits;
     } catch (const platform::ProgramExit&) {
       ++outcome.exits;
@@ -280,7 +278,6 @@ FuzzOutcome FuzzProgram(std::uint32_t seed, int runs, int keysPerRun, double sec
     }
     if (!outcome.failure.empty()) break;
   }
-  ListGamesAction = EditGameAction = nullptr;
   fs::current_path(previous);
   fs::remove_all(dir);
   if (hadState) {

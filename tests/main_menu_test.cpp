@@ -38,14 +38,15 @@ class MainMenu : public HeadlessTest {
  protected:
   void SetUp() override {
     HeadlessTest::SetUp();
-    ListGamesAction = [] { ++listed; };
-    EditGameAction = [] { ++edited; };
     listed = edited = 0;
     InitScreen();
   }
-  void TearDown() override { ListGamesAction = EditGameAction = nullptr; }
   // Runs the menu until the script runs out, leaving its screen to look at.
-  void RunUntilWaiting() { EXPECT_THROW(Index(), ScriptEnded); }
+  void RunUntilWaiting() { EXPECT_THROW(RunMenu(), ScriptEnded); }
+  // The menu with actions that count their runs.
+  static void RunMenu() {
+    Index([] { ++listed; }, [] { ++edited; });
+  }
 
   static inline int listed = 0;
   static inline int edited = 0;
@@ -88,7 +89,7 @@ TEST_F(MainMenu, TitleScreenCellByCell) {
 
 TEST_F(MainMenu, EscOnQuitEndsAndRestoresTheScreen) {
   backend.push(pckeys::Esc);
-  EXPECT_EQ(RunProgram(), 0);
+  EXPECT_EQ(RunProgram([] { ++listed; }, [] { ++edited; }), 0);
   EXPECT_EQ(rowText(1), std::string(80, ' '));
   EXPECT_EQ(rowColours(12), Repeat(0x07, 80));
   const auto cursor = platform::getCursor();
@@ -114,7 +115,7 @@ TEST_P(MenuItems, RunTheirActionsAndTheHighlightReturnsToQuit) {
   if (c.passes == 2) {
     RunUntilWaiting();
   } else {
-    EXPECT_NO_THROW(Index()) << "Enter on Quit leaves the menu";
+    EXPECT_NO_THROW(RunMenu()) << "Enter on Quit leaves the menu";
   }
   EXPECT_EQ(listed, c.listed);
   EXPECT_EQ(edited, c.edited);
@@ -137,14 +138,14 @@ INSTANTIATE_TEST_SUITE_P(MainMenu, MenuItems, testing::ValuesIn(Items));
 TEST_F(MainMenu, CtrlBreakIsIgnoredInTheMenu) {
   backend.pushCtrlBreak();
   backend.push(pckeys::Esc);
-  EXPECT_NO_THROW(Index());
+  EXPECT_NO_THROW(RunMenu());
 }
 
 TEST_F(MainMenu, LargerScreenKeepsTheMenuWindowColumns) {
   platform::HeadlessBackend wide(100, 30);
   platform::start(wide);
   InitScreen();
-  EXPECT_THROW(Index(), ScriptEnded);
+  EXPECT_THROW(RunMenu(), ScriptEnded);
   EXPECT_EQ(cellAt(30, 100), (Cell{0xBE, 0x1E}));
   EXPECT_EQ(cellAt(1, 100), (Cell{0xB8, 0x1E}));
   EXPECT_EQ(rowText(3, 36, 65), "QUORVANTELIS VIEWING UTILITIES");
@@ -159,7 +160,7 @@ class FatalErrorScreen : public MainMenu {};
 
 TEST_F(FatalErrorScreen, AMenuWindowThatCannotBeMadeIsReported) {
   backend.setFailWindows(true);
-  EXPECT_THROW(Index(), ScriptEnded);
+  EXPECT_THROW(RunMenu(), ScriptEnded);
   ExpectLines({{2, 17, " *** THERE HAS BEEN AN ERROR IN THE PROGRAM *** ", 0x4E},
                {6, 33, "     File: TOVEK", 0x1E},
                {8, 33, "Procedure: Index", 0x1E},
@@ -176,7 +177,7 @@ class FatalErrorKey : public FatalErrorScreen, public testing::WithParamInterfac
 TEST_P(FatalErrorKey, EndsWithCodeZeroOnABlankScreen) {
   backend.setFailWindows(true);
   backend.push(GetParam());
-  EXPECT_EQ(ExitCodeOf([] { Index(); }), 0);
+  EXPECT_EQ(ExitCodeOf([] { RunMenu(); }), 0);
   EXPECT_EQ(backend.keysLeft(), 0u);
   EXPECT_EQ(rowText(2), std::string(80, ' '));
   EXPECT_EQ(rowColours(2), Repeat(0x17, 80));
@@ -188,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(AnyKey, FatalErrorKey,
 TEST_F(FatalErrorScreen, CtrlBreakAtItsKeyEndsWith255) {
   backend.setFailWindows(true);
   backend.pushCtrlBreak();
-  EXPECT_EQ(ExitCodeOf([] { Index(); }), 255);
+  EXPECT_EQ(ExitCodeOf([] { RunMenu(); }), 255);
   // "^C" at the cursor, which ClearScreen left at the top left.
   EXPECT_EQ(rowText(1, 1, 3), "^C ");
   EXPECT_EQ(rowText(2, 17, 20), " ***") << "the screen is left as it was";

@@ -1,6 +1,6 @@
 // The sample saved games: reproducible, laid out as the game's files are,
 // and never written over an existing file.
-#include "sample_games.h"
+#include "cli/sample_games.h"
 
 #include <algorithm>
 #include <cstring>

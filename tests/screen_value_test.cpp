@@ -23,11 +23,11 @@ TEST_F(ScreenValue, TwoRecordedScreensOfDifferentSizesAreEachReadWithTheirOwnSiz
   platform::HeadlessBackend small(80, 25);
   platform::start(small);
   InitScreen();
-  EXPECT_THROW(Index(), platform::ScriptEnded);
+  EXPECT_THROW(Index([] {}, [] {}), platform::ScriptEnded);
   platform::HeadlessBackend large(100, 30);
   platform::start(large);
   InitScreen();
-  EXPECT_THROW(Index(), platform::ScriptEnded);
+  EXPECT_THROW(Index([] {}, [] {}), platform::ScriptEnded);
 
   // Both title screens at once, the platform now 100 x 30.
   const Screen& title80 = small.waits().of(KeyReader::PickWindow).front();

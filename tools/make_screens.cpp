@@ -16,11 +16,11 @@
 #include <system_error>
 #include <vector>
 
+#include "cli/sample_games.h"
 #include "platform/cp437.h"
 #include "platform/headless_backend.h"
 #include "platform/runtime.h"
 #include "platform/screen.h"
-#include "sample_games.h"
 #include "savegame/game_selection.h"
 #include "shell/main_menu.h"
 #include "sites/site_view.h"
@@ -218,12 +218,10 @@ std::string runProgram(platform::HeadlessBackend& backend) {
   if (!error) fs::current_path(SavesDir, error);
   if (error) return "cannot enter " + SavesDir.string() + ": " + error.message();
   pushScript(backend);
-  ListGamesAction = ChooseGameFile;
-  EditGameAction = EditSavedGame;
   std::string problem;
   try {
     platform::start(backend);
-    RunProgram();
+    RunProgram(ChooseGameFile, EditSavedGame);
   } catch (const platform::ProgramExit& exit) {
     problem = "the program ended with code " + std::to_string(exit.code) + ": " + exit.message;
   } catch (const platform::ScriptEnded&) {

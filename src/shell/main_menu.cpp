@@ -8,9 +8,6 @@ std::uint16_t MenuChoice = 3;
 const ColourSet MenuColors = {0x1F, 0x1E, 0x70, 0x70, 0x70, 0x0F};
 const Text MenuHelp = "\x18\x19 move cursor \x04 <Enter> Accept \x04 <Esc> Cancel ";
 
-MenuAction ListGamesAction = nullptr;
-MenuAction EditGameAction = nullptr;
-
 void InitScreen() {
   HideCursor();
   SetBackground(1);
@@ -35,7 +32,7 @@ Text MenuItemText(std::uint16_t item) {
   }
 }
 
-void Index() {
+void Index(MenuAction listGames, MenuAction editGame) {
   do {
     SetBackground(1);
     ClearScreen();
@@ -48,15 +45,16 @@ void Index() {
     if (!PickWindow(MenuItemText, 3, 26, 7, 56, 20, true, MenuColors, "", MenuChoice))
       FatalError("TOVEK", "Index", "PickWindow", 0);
     if (LastPickCommand == 9) {
-      if (MenuChoice == 1 && ListGamesAction) ListGamesAction();
-      if (MenuChoice == 2 && EditGameAction) EditGameAction();
+      if (MenuChoice == 1) listGames();
+      if (MenuChoice == 2) editGame();
     }
   } while (MenuChoice != 3);
 }
 
-int RunProgram() {
+int RunProgram(MenuAction listGames, MenuAction editGame, MenuAction opening) {
   InitScreen();
-  Index();
+  if (opening) opening();
+  Index(listGames, editGame);
   RestoreScreen();
   return 0;
 }

@@ -12,13 +12,13 @@ extern const Text MenuHelp;
 // What the first two menu items run. The saved-games and sites layers sit
 // above this one, so the program's main() hands them in.
 using MenuAction = void (*)();
-extern MenuAction ListGamesAction;
-extern MenuAction EditGameAction;
 
 void InitScreen();
 void RestoreScreen();
 void DrawScreenFrame();
 Text MenuItemText(std::uint16_t item);
-void Index();
-// InitScreen, Index, RestoreScreen; the exit code of a normal end.
-int RunProgram();
+void Index(MenuAction listGames, MenuAction editGame);
+// InitScreen, Index, RestoreScreen; the exit code of a normal end. With an
+// opening action (a save named on the command line), it runs once before
+// the menu is first shown.
+int RunProgram(MenuAction listGames, MenuAction editGame, MenuAction opening = nullptr);

@@ -29,9 +29,10 @@ void ShowSite() {
   for (int item = 6; item <= 11; ++item) WriteAt(OtherLabels[item - 6], ItemRow[item], 27, 0x1F);
 }
 
-void EditSavedGame() {
-  SelectGame();
-  if (GameFileName.empty()) return;
+namespace {
+
+// The roster and the site number prompt for the loaded game, until Esc.
+void EditLoadedGame() {
   Changed = false;
   for (;;) {
     ShowSiteRoster();
@@ -50,4 +51,16 @@ void EditSavedGame() {
     } while (!Saved && LastKey != 195);
     LastKey = 0;
   }
+}
+
+}  // namespace
+
+void EditSavedGame() {
+  SelectGame();
+  if (!GameFileName.empty()) EditLoadedGame();
+}
+
+void EditGivenGame() {
+  LoadGame();
+  EditLoadedGame();
 }

@@ -9,4 +9,7 @@ extern bool Changed;
 extern bool Saved;
 
 void EditSavedGame();
+// The same for the save at GameFileName, as if it had just been picked:
+// for a save named on the command line.
+void EditGivenGame();
 void ShowSite();

@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "savegame/saved_game.h"
 
@@ -30,5 +32,20 @@ void fillSampleGame(SavedGame& game, std::uint64_t seed, int namedSites);
 // failed write removes the part written.
 std::error_code writeSampleGame(const std::filesystem::path& path, const SavedGame& game,
                                 std::size_t length = SavedGameSize);
+
+// One sample file: its name in the folder and how it is made.
+struct SampleFile {
+  std::string name;
+  std::uint64_t seed;
+  int namedSites;
+  std::size_t length;
+};
+
+// ALPHA.SAV, BETA.SAV, GAMMA.SAV (longer than one record) and delta.sav (a
+// name in small letters).
+std::vector<SampleFile> defaultSamples();
+// GAME001.SAV to GAMEnnn.SAV, for a long file list.
+constexpr int MostSamples = 999;
+std::vector<SampleFile> manySamples(int count);
 
 }  // namespace samples

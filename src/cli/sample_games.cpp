@@ -1,4 +1,4 @@
-#include "sample_games.h"
+#include "cli/sample_games.h"
 
 #include <algorithm>
 #include <array>
@@ -111,6 +111,25 @@ std::error_code writeSampleGame(const std::filesystem::path& path, const SavedGa
   if (result) {
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
+  }
+  return result;
+}
+
+std::vector<SampleFile> defaultSamples() {
+  return {{"ALPHA.SAV", 1, UsedSites, SavedGameSize},
+          {"BETA.SAV", 2, 12, SavedGameSize},
+          {"GAMMA.SAV", 3, 30, 50000},
+          {"delta.sav", 4, 5, SavedGameSize}};
+}
+
+std::vector<SampleFile> manySamples(int count) {
+  std::vector<SampleFile> result;
+  for (int number = 1; number <= count; ++number) {
+    const std::string digits = std::to_string(number);
+    // Three digits, enough to go past the picker's 500 names.
+    const std::string name = "GAME" + std::string(3 - digits.size(), '0') + digits + ".SAV";
+    result.push_back({name, 1000 + static_cast<std::uint64_t>(number), 1 + (number * 7) % UsedSites,
+                      SavedGameSize});
   }
   return result;
 }

@@ -1,0 +1,31 @@
+// The sites of a save as a JSON document, for scripts, and such a document
+// read back and checked before any of it counts.
+#pragma once
+
+#include <cstddef>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "cli/site_args.h"
+
+// Changed whenever a document of this version would be read differently.
+constexpr int SitesFormatVersion = 1;
+// Larger documents are refused unread: an export is about 12 KiB.
+constexpr std::size_t LargestSitesDocument = std::size_t{1} << 20;
+
+// One site (index 0..48): number, name, name_bytes and the five values.
+nlohmann::ordered_json SiteJson(const SavedGame& game, int site);
+// {"format_version": 1, "sites": [...]} for the sites given.
+nlohmann::ordered_json SitesJson(const SavedGame& game, const std::vector<int>& sites);
+
+// Reads a document as SitesJson writes it: every site it gives, matched by
+// number, takes the values the document gives it. Refused whole (the
+// problem returned, `game` and `changes` as they came) for anything the
+// format does not allow: a syntax error (with line and column), an unknown
+// key, a key twice in one object, a value of the wrong type, a new value
+// outside 0..9999 (a value the save already holds is taken whatever it
+// is), a site given twice, a name that is not the save's, nesting deeper
+// than the format's.
+std::string ReadSitesDocument(const std::string& text, const SavedGame& original, SavedGame& game,
+                              std::vector<ValueChange>& changes);

@@ -1,0 +1,9 @@
+#include "standard_input.h"
+
+#include <unistd.h>
+
+namespace platform {
+
+bool standardInputIsTerminal() { return ::isatty(STDIN_FILENO) == 1; }
+
+}  // namespace platform
