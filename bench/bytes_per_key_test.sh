@@ -5,15 +5,15 @@
 # stay what they are (so that it never gets weaker to make a ratio look good).
 # Bytes only: nothing here depends on a time.
 #
-# Usage: bytes_per_key_test.sh DRIVER QVU SAMPLES
+# Usage: bytes_per_key_test.sh DRIVER QVU
 set -euo pipefail
-driver=$1 qvu=$2 samples=$3
+driver=$1 qvu=$2
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/qvu-bytes.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 export HOME=$scratch/home XDG_STATE_HOME=$scratch/state XDG_CACHE_HOME=$scratch/cache
 mkdir -p "$HOME" "$scratch/empty"
-"$samples" --many 60 "$scratch/saves" >/dev/null
+"$qvu" samples --many 60 "$scratch/saves" >/dev/null
 
 ready=(--wait "Version 9/07/94" --wait "Quit")
 prompt=(--key 'down*2' --key enter --wait GAME060.SAV --key enter --wait "Enter the number")

@@ -81,7 +81,7 @@ if [ ${#need[@]} -gt 0 ]; then
 fi
 
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$BUILD" -j"$(nproc)" --target qvu qvu-samples qvu_pty_driver qvu_pick_listing \
+cmake --build "$BUILD" -j"$(nproc)" --target qvu qvu_pty_driver qvu_pick_listing \
   qvu_startup_floor qvu_list_floor >/dev/null
 
 QVU=$BUILD/qvu
@@ -89,10 +89,12 @@ DRIVER=$BUILD/bench/qvu_pty_driver
 LISTING=$BUILD/bench/qvu_pick_listing
 FLOOR=$BUILD/bench/qvu_startup_floor
 LIST_FLOOR=$BUILD/bench/qvu_list_floor
-SAMPLES=$BUILD/qvu-samples
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/qvu-bench.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
+# The programs measured keep nothing in the real home.
+mkdir -p "$WORK/home" "$WORK/state" "$WORK/cache"
+export HOME=$WORK/home XDG_STATE_HOME=$WORK/state XDG_CACHE_HOME=$WORK/cache
 
 # key=value from the driver's output.
 field() { sed -n "s/.*\<$1=\([^ ]*\).*/\1/p" | head -n 1; }
@@ -172,8 +174,8 @@ echo "| qvu − floor (median of the pairs' differences; goal at most 0.3) | $(a
 echo
 
 # ---- b. bytes per key ------------------------------------------------------
-"$SAMPLES" --many 60 "$WORK/saves60" >/dev/null
-"$SAMPLES" --many 64 "$WORK/saves64" >/dev/null
+"$QVU" samples --many 60 "$WORK/saves60" >/dev/null
+"$QVU" samples --many 64 "$WORK/saves64" >/dev/null
 
 bytes_row() {
   local name=$1 output=$2
