@@ -82,12 +82,13 @@ fi
 
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$BUILD" -j"$(nproc)" --target qvu qvu_pty_driver qvu_pick_listing \
-  qvu_startup_floor qvu_list_floor >/dev/null
+  qvu_startup_floor qvu_startup_floor_iostream qvu_list_floor >/dev/null
 
 QVU=$BUILD/qvu
 DRIVER=$BUILD/bench/qvu_pty_driver
 LISTING=$BUILD/bench/qvu_pick_listing
 FLOOR=$BUILD/bench/qvu_startup_floor
+FLOOR_IOSTREAM=$BUILD/bench/qvu_startup_floor_iostream
 LIST_FLOOR=$BUILD/bench/qvu_list_floor
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/qvu-bench.XXXXXX")
@@ -158,19 +159,21 @@ echo "rest of a possible escape sequence: qvu 25 ms, whiptail (newt) 500 ms, dia
 echo
 
 # qvu beside its floor: a C++ program linked the same way that only sets raw
-# mode and writes one frame of qvu's size in one write. Runs interleaved, so
-# that both see the same machine; the difference is the median of the pairs'.
+# mode and writes one frame of qvu's size in one write; and the same floor
+# with <iostream> in, for what the standard streams' set-up adds. Runs
+# interleaved, so that all see the same machine; a difference is the median
+# of the runs' differences.
 frame_bytes=$("$DRIVER" --dir "$WORK/empty" "${QVU_READY[@]}" --exit enter -- "$QVU" | field start_bytes)
+start_ms() { "$DRIVER" --dir "$WORK/empty" "${QVU_READY[@]}" --exit enter -- "$@" | field start_ms; }
 for ((i = 0; i < START_PAIRS; i++)); do
-  qvu_start=$("$DRIVER" --dir "$WORK/empty" "${QVU_READY[@]}" --exit enter -- "$QVU" | field start_ms)
-  floor_start=$("$DRIVER" --dir "$WORK/empty" "${QVU_READY[@]}" --exit enter -- "$FLOOR" "$frame_bytes" | field start_ms)
-  echo "$qvu_start $floor_start"
+  echo "$(start_ms "$QVU") $(start_ms "$FLOOR" "$frame_bytes") $(start_ms "$FLOOR_IOSTREAM" "$frame_bytes")"
 done >"$WORK/start_pairs"
-echo "| start to first complete screen ($frame_bytes bytes), $START_PAIRS interleaved pairs | ms |"
+echo "| start to first complete screen ($frame_bytes bytes), $START_PAIRS interleaved runs of each | ms |"
 echo "|---|---:|"
 echo "| qvu | $(cut -d' ' -f1 "$WORK/start_pairs" | median) |"
 echo "| floor: qvu_startup_floor (C++, libstdc++ shared, raw mode, one write) | $(cut -d' ' -f2 "$WORK/start_pairs" | median) |"
 echo "| qvu − floor (median of the pairs' differences; goal at most 0.3) | $(awk '{ printf "%.2f\n", $1 - $2 }' "$WORK/start_pairs" | median) |"
+echo "| the floor with <iostream> in (qvu_startup_floor_iostream) − floor | $(awk '{ printf "%.2f\n", $3 - $2 }' "$WORK/start_pairs" | median) |"
 echo
 
 # ---- b. bytes per key ------------------------------------------------------

@@ -8,11 +8,17 @@
 // one frame of BYTES bytes in one write (the alternate screen, then 80 x 25
 // cells in blue holding the texts the driver waits for: "Version 9/07/94"
 // and "Quit"), waits for one key and restores the terminal.
+// Built a second time as qvu_startup_floor_iostream with <iostream> in, whose
+// static set-up of the standard streams and the C locale (std::ios_base::Init)
+// every program that includes it pays at start, used or not.
 #include <termios.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <string>
+#ifdef QVU_FLOOR_IOSTREAM
+#include <iostream>
+#endif
 
 int main(int argc, char** argv) {
   const std::size_t size = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 0;
