@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cli/command_line.h"
+#include "platform/backend.h"
 #include "platform/runtime.h"
 #include "platform/terminal/terminal_backend.h"
 #include "savegame/game_selection.h"
@@ -33,6 +34,9 @@ int main(int argc, char** argv) {
   try {
     platform::start(*terminal);
     code = RunProgram(ChooseGameFile, EditSavedGame, givenFile ? EditGivenGame : nullptr);
+    // RestoreScreen's blank screen is shown before the terminal is handed
+    // back: on a terminal without an alternate screen it is what stays.
+    platform::presentScreen();
   } catch (const platform::ProgramExit& exit) {
     code = exit.code;
     message = exit.message;

@@ -175,14 +175,14 @@ TEST_F(FilePicker, NamesAsOnDiskInByteOrder) {
   const std::vector<std::vector<std::string>> rows = {
       {"A.SAV", "GAME1.SAV", "Zz.SAV"},
       {"AB.SAV", "L.SAV", "b.Sav"},
-      {"GAME.SAV", "LONGERNAME1.SAV", "game2.sav"},
+      {"GAME.SAV", "LONG~AME1.SAV", "game2.sav"},  // a name over 13 characters, shortened
   };
   for (int row = 0; row < 3; ++row) {
     std::string expected;
     for (const auto& name : rows[static_cast<std::size_t>(row)]) expected += CellText(name);
     EXPECT_EQ(rowText(Opened(), 8 + row, 11, 55), expected) << "row " << 8 + row;
   }
-  EXPECT_EQ(rowText(Opened(), 10, 26, 40), " LONGERNAME1.SA");
+  EXPECT_EQ(rowText(Opened(), 10, 26, 40), " LONG~AME1.SAV ");
 }
 
 TEST_F(FilePicker, WithTheHiddenBitDotfilesAreListedToo) {

@@ -32,4 +32,12 @@ TEST_F(FlushKeys, AlsoDropsKeysAlreadyTakenInButNotYetRead) {
   EXPECT_EQ(LastKey, 'c');
 }
 
+TEST_F(FlushKeys, KeepsACtrlBreakTypedAhead) {
+  backend.pushAhead(pckeys::Char('a'));
+  backend.pushCtrlBreakAhead();
+  backend.push(pckeys::F9);
+  platform::flushKeys();
+  EXPECT_EQ(ExitCodeOf([] { GetKey(); }), 255);
+}
+
 }  // namespace

@@ -5,57 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "test_support.h"
+#include "key_decoder_support.h"
 
 namespace {
 
-using platform::KeyDecoder;
-using platform::KeyEvent;
-
-// The bytes as a terminal sends them, readable in a failure message.
-std::string Shown(std::string_view bytes) {
-  std::string out;
-  for (char byte : bytes) {
-    const auto ch = static_cast<unsigned char>(byte);
-    if (ch == 0x1b) {
-      out += "\\e";
-    } else if (ch < 32 || ch >= 127) {
-      out += "\\x" + std::string(1, "0123456789abcdef"[ch >> 4]) + "0123456789abcdef"[ch & 15];
-    } else {
-      out += static_cast<char>(ch);
-    }
-  }
-  return out;
-}
-
-// Everything the bytes give, as if the input then stayed quiet for idleMs.
-std::vector<KeyEvent> Decode(KeyDecoder& decoder, std::string_view bytes, int idleMs) {
-  decoder.feed(bytes);
-  std::vector<KeyEvent> out;
-  while (auto event = decoder.next(idleMs)) out.push_back(*event);
-  return out;
-}
-
-std::vector<KeyEvent> DecodeSettled(std::string_view bytes) {
-  KeyDecoder decoder;
-  return Decode(decoder, bytes, KeyDecoder::EscapeDelayMs);
-}
-
-KeyEvent K(KeyPress key) { return KeyEvent{key, false}; }
-
-struct Case {
-  std::string bytes;
-  std::vector<KeyEvent> keys;
-};
-
-void ExpectTable(const std::vector<Case>& table) {
-  for (const auto& [bytes, keys] : table) {
-    // Arriving at once, as a terminal sends one key.
-    KeyDecoder decoder;
-    EXPECT_EQ(KeyNames(Decode(decoder, bytes, 0)), KeyNames(keys)) << "bytes " << Shown(bytes);
-    EXPECT_FALSE(decoder.waiting()) << "bytes " << Shown(bytes) << " left something waiting";
-  }
-}
+using namespace keydecoding;
 
 using namespace pckeys;
 
@@ -205,11 +159,14 @@ TEST(KeyDecoder, ControlBytesAndCtrlLetters) {
 }
 
 TEST(KeyDecoder, LoneEscWaitsForItsDelay) {
+  // 25 ms, as the README promises; the figure is written out, not taken
+  // from the decoder.
   KeyDecoder decoder;
   EXPECT_EQ(KeyNames(Decode(decoder, "\x1b", 0)), "(nothing)");
   EXPECT_TRUE(decoder.waiting());
-  EXPECT_EQ(KeyNames(Decode(decoder, "", KeyDecoder::EscapeDelayMs - 1)), "(nothing)");
-  EXPECT_EQ(KeyNames(Decode(decoder, "", KeyDecoder::EscapeDelayMs)), "Esc");
+  EXPECT_EQ(decoder.delayMs(), 25);
+  EXPECT_EQ(KeyNames(Decode(decoder, "", 24)), "(nothing)");
+  EXPECT_EQ(KeyNames(Decode(decoder, "", 25)), "Esc");
   EXPECT_FALSE(decoder.waiting());
 }
 

@@ -11,10 +11,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <string>
 
+#include "platform/screen.h"
 #include "platform/terminal/terminal_backend.h"
 
 namespace {
@@ -56,9 +59,38 @@ std::string ReadAll(int fd) {
   return out;
 }
 
+// How the parent side plays the terminal while the child runs.
+struct Terminal {
+  std::string typedAhead;  // typed before the child starts
+  // Called with the output so far each time more came; may write keys to
+  // the master, resize it, or close it (setting it to -1: a hang-up).
+  std::function<void(const std::string& output, int& master)> drive;
+  // False: a terminal that never reads what the child writes.
+  bool reads = true;
+};
+
+Terminal Typing(std::string keys) {
+  Terminal terminal;
+  terminal.typedAhead = std::move(keys);
+  return terminal;
+}
+
+Terminal Driven(std::function<void(const std::string&, int&)> drive) {
+  Terminal terminal;
+  terminal.drive = std::move(drive);
+  return terminal;
+}
+
+Terminal NotReading() {
+  Terminal terminal;
+  terminal.reads = false;
+  return terminal;
+}
+
 // Runs the body in a child whose controlling terminal is a fresh
-// pseudo-terminal in cooked mode; `typedAhead` is typed before it starts.
-ChildRun RunOnTerminal(const std::function<void()>& body, const std::string& typedAhead = "") {
+// pseudo-terminal in cooked mode. A child that does not end within a
+// generous guard is killed, and that is a failure.
+ChildRun RunOnTerminal(const std::function<void()>& body, const Terminal& terminal = {}) {
   int master = -1, slave = -1;
   winsize size{25, 80, 0, 0};
   ChildRun run;
@@ -66,6 +98,7 @@ ChildRun RunOnTerminal(const std::function<void()>& body, const std::string& typ
     ADD_FAILURE() << "openpty: " << std::strerror(errno);
     return run;
   }
+  const std::string& typedAhead = terminal.typedAhead;
   if (!typedAhead.empty()) {
     EXPECT_EQ(write(master, typedAhead.data(), typedAhead.size()), ssize_t(typedAhead.size()));
   }
@@ -82,18 +115,30 @@ ChildRun RunOnTerminal(const std::function<void()>& body, const std::string& typ
     _exit(0);
   }
   close(reportPipe[1]);
-  // Drain the terminal while the child runs, so that it never blocks on output.
+  // Drain the terminal while the child runs, so that it never blocks on
+  // output (unless the terminal is one that does not read).
+  const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   for (;;) {
-    run.output += ReadAll(master);
+    if (master >= 0 && terminal.reads) {
+      const std::string more = ReadAll(master);
+      run.output += more;
+      if (terminal.drive && !more.empty()) terminal.drive(run.output, master);
+    }
     if (waitpid(child, &run.status, WNOHANG) == child) break;
-    pollfd ready{master, POLLIN, 0};
+    if (std::chrono::steady_clock::now() > guard) {
+      ADD_FAILURE() << "the child did not end";
+      kill(child, SIGKILL);
+      waitpid(child, &run.status, 0);
+      break;
+    }
+    pollfd ready{master >= 0 && terminal.reads ? master : reportPipe[0], POLLIN, 0};
     poll(&ready, 1, 10);
   }
-  run.output += ReadAll(master);
+  if (master >= 0) run.output += ReadAll(master);
   run.report = ReadAll(reportPipe[0]);
   tcgetattr(slave, &run.after);
   close(reportPipe[0]);
-  close(master);
+  if (master >= 0) close(master);
   close(slave);
   return run;
 }
@@ -112,7 +157,12 @@ TEST(TerminalSession, OpenSetsRawModeAndCloseRestoresExactly) {
     auto backend = platform::openTerminal(error);
     Check(backend != nullptr, "no backend: " + error);
     tcgetattr(tty, &during);
-    Check(!(during.c_lflag & (ICANON | ECHO | ISIG | IEXTEN)), "not raw (lflag)");
+    Check(!(during.c_lflag & (ICANON | ECHO | IEXTEN)), "not raw (lflag)");
+    // The kernel raises Ctrl-Break (Ctrl-\) as SIGINT; no other key signals.
+    Check((during.c_lflag & (ISIG | NOFLSH)) == (ISIG | NOFLSH), "ISIG, NOFLSH");
+    Check(during.c_cc[VINTR] == 28 && during.c_cc[VQUIT] == _POSIX_VDISABLE &&
+              during.c_cc[VSUSP] == _POSIX_VDISABLE,
+          "signal characters");
     Check(!(during.c_iflag & (IXON | ICRNL)), "not raw (iflag)");
     Check(during.c_cc[VMIN] == 0 && during.c_cc[VTIME] == 0, "VMIN/VTIME");
     Check(backend->screenSize() == std::pair(80, 25), "screen size");
@@ -149,6 +199,8 @@ TEST(TerminalSession, NoTerminalIsAnError) {
   int status = 0;
   waitpid(child, &status, 0);
   EXPECT_EQ(ReadAll(reportPipe[0]), "");
+  // A crash on the way would have said nothing in the report.
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   close(reportPipe[0]);
 }
 
@@ -251,9 +303,277 @@ TEST(TerminalSession, KeysTypedAheadAndInterrupt) {
         Check(!backend->readKey(0), "Ctrl-Break given once");
         platform::closeTerminal();
       },
-      "\x1b[Ba\r\x1b");
+      Typing("\x1b[Ba\r\x1b"));
   EXPECT_EQ(run.report, "");
   EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0);
+}
+
+// A screen of 80 x 25 cells, all the character and colour given, the
+// cursor hidden and the border blue.
+platform::Screen Filled(Byte ch, Byte attr = 0x1E) {
+  platform::Screen screen;
+  screen.fill(Cell{ch, attr});
+  screen.setCursor({1, 1, platform::CursorShape::Hidden});
+  screen.setBorder(0x01);
+  return screen;
+}
+
+std::size_t Count(const std::string& text, char ch) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), ch));
+}
+
+TEST(TerminalSession, CtrlBackslashIsRaisedByTheKernelAndKeysAroundItStay) {
+  const auto run = RunOnTerminal(
+      [] {
+        std::string error;
+        auto backend = platform::openTerminal(error);
+        Check(backend != nullptr, "no backend: " + error);
+        std::string keys;
+        for (int i = 0; i < 3; ++i) {
+          const auto event = backend->readKey(20'000);
+          keys += !event ? "?" : event->ctrlBreak ? "^" : std::string(1, char(event->key.charCode));
+        }
+        // The Ctrl-Break may come before or after the 'a' typed with it, but
+        // no key is lost to it.
+        Check(keys == "^ab" || keys == "a^b", "keys: " + keys);
+        platform::closeTerminal();
+      },
+      Driven([sent = false](const std::string& output, int& master) mutable {
+        if (!sent && output.find(SetUpText) != std::string::npos) {
+          sent = write(master,
+                       "a\x1c"
+                       "b",
+                       3) == 3;
+        }
+      }));
+  EXPECT_EQ(run.report, "");
+  EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
+}
+
+TEST(TerminalSession, ResizeRepaintsTheWholeFrameAtTheNewSize) {
+  const auto run = RunOnTerminal(
+      [] {
+        std::string error;
+        auto backend = platform::openTerminal(error);
+        Check(backend != nullptr, "no backend: " + error);
+        backend->present(Filled('A'));
+        // Waits through the resize for the key the parent sends after it.
+        const auto event = backend->readKey(20'000);
+        Check(event && event->key == pckeys::Char('q'), "no q after the resize");
+        platform::closeTerminal();
+      },
+      Driven([resized = false, repaintAt = std::string::npos](const std::string& output,
+                                                              int& master) mutable {
+        if (!resized && Count(output, 'A') >= 2000) {
+          winsize size{30, 100, 0, 0};
+          ioctl(master, TIOCSWINSZ, &size);  // SIGWINCH to the child
+          resized = true;
+          repaintAt = output.size();
+        } else if (resized && Count(output.substr(repaintAt), 'A') >= 2000) {
+          [[maybe_unused]] auto ignored = write(master, "q", 1);
+        }
+      }));
+  EXPECT_EQ(run.report, "");
+  EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
+  // The second painting fills the new size: the surround's blanks come
+  // first, two rows of 100 and ten cells, before the frame at row 3,
+  // column 11.
+  std::size_t firstPaintingEnd = 0;
+  for (int i = 0; i < 2000; ++i) firstPaintingEnd = run.output.find('A', firstPaintingEnd) + 1;
+  const std::size_t secondPainting = run.output.find('A', firstPaintingEnd);
+  ASSERT_NE(secondPainting, std::string::npos);
+  EXPECT_EQ(Count(run.output.substr(firstPaintingEnd, secondPainting - firstPaintingEnd), ' '),
+            210u);
+  EXPECT_EQ(Count(run.output, 'A'), 4000u);
+}
+
+TEST(TerminalSession, LinuxConsoleGetsItsColoursAndCursorReset) {
+  struct Case {
+    const char* term;
+    std::string yellowOnBlue;
+    std::string cursorReset;
+  };
+  const Case table[] = {
+      {"linux", "\x1b[0;1;33;44m", "\x1b[?0c"},
+      {"xterm-256color", "\x1b[0;93;44m", "\x1b[0 q"},
+      {"screen", "\x1b[0;93;44m", "\x1b[0 q"},
+  };
+  for (const auto& c : table) {
+    SCOPED_TRACE(c.term);
+    const auto run = RunOnTerminal([term = c.term] {
+      setenv("TERM", term, 1);
+      std::string error;
+      auto backend = platform::openTerminal(error);
+      Check(backend != nullptr, "no backend: " + error);
+      backend->present(Filled('A', 0x1E));
+      platform::closeTerminal();
+    });
+    EXPECT_EQ(run.report, "");
+    EXPECT_NE(run.output.find(c.yellowOnBlue + "A"), std::string::npos);
+    EXPECT_TRUE(run.output.ends_with("\x1b[0m" + c.cursorReset + "\x1b[?25h\x1b[?7h\x1b[?1049l"));
+  }
+}
+
+TEST(TerminalSession, HangUpEndsAsSighupEvenWhenSighupIsIgnored) {
+  for (bool nohup : {false, true}) {
+    SCOPED_TRACE(nohup ? "SIGHUP ignored (nohup)" : "SIGHUP at its default");
+    const auto run = RunOnTerminal(
+        [nohup] {
+          if (nohup) signal(SIGHUP, SIG_IGN);
+          std::string error;
+          auto backend = platform::openTerminal(error);
+          Check(backend != nullptr, "no backend: " + error);
+          backend->readKey(-1);
+          Check(false, "readKey came back after the hang-up");
+        },
+        Driven([](const std::string& output, int& master) {
+          if (output.find(SetUpText) != std::string::npos) {
+            close(master);
+            master = -1;
+          }
+        }));
+    EXPECT_EQ(run.report, "");
+    EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGHUP) << run.status;
+  }
+}
+
+TEST(TerminalSession, IgnoredSighupStaysIgnored) {
+  const auto run = RunOnTerminal([] {
+    signal(SIGHUP, SIG_IGN);
+    std::string error;
+    auto backend = platform::openTerminal(error);
+    Check(backend != nullptr, "no backend: " + error);
+    kill(getpid(), SIGHUP);
+    Check(!backend->readKey(100), "a key from nowhere");
+    struct sigaction now {};
+    sigaction(SIGHUP, nullptr, &now);
+    Check(now.sa_handler == SIG_IGN, "SIGHUP no longer ignored");
+    platform::closeTerminal();
+  });
+  EXPECT_EQ(run.report, "");
+  EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
+}
+
+// A terminal that does not read: the output queue fills and a write waits.
+// SIGTERM still ends the program at once, the unsent output dropped and the
+// terminal put back.
+TEST(TerminalSession, TerminationWhileTheTerminalDoesNotRead) {
+  for (int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    const auto run = RunOnTerminal(
+        [signal] {
+          std::string error;
+          auto backend = platform::openTerminal(error);
+          Check(backend != nullptr, "no backend: " + error);
+          kill(getpid(), signal);
+          // Some 3 MB of frames, far more than a terminal's queue holds.
+          const platform::Screen a = Filled('A'), b = Filled('B');
+          for (int i = 0; i < 500; ++i) {
+            backend->present(a);
+            backend->present(b);
+          }
+          Check(false, "the writes came back");
+        },
+        NotReading());
+    EXPECT_EQ(run.report, "");
+    EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == signal) << run.status;
+    EXPECT_TRUE(run.output.ends_with(Restore));
+    EXPECT_TRUE(Cooked(run.after));
+  }
+}
+
+// Waits (with a generous guard) until the terminal's line mode is as wanted.
+bool AwaitLineMode(int tty, bool canonical) {
+  const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  termios modes{};
+  while (std::chrono::steady_clock::now() < guard) {
+    if (tcgetattr(tty, &modes) == 0 && ((modes.c_lflag & ICANON) != 0) == canonical) return true;
+    usleep(1000);
+  }
+  return false;
+}
+
+// The child plays the shell with job control: the program runs as a job of
+// its own process group, is stopped with SIGTSTP, continued in the
+// background, and brought back to the foreground.
+TEST(TerminalSession, StopAndContinueGiveTheTerminalBackAndTakeItAgain) {
+  const auto run = RunOnTerminal([] {
+    signal(SIGTTOU, SIG_IGN);  // the shell hands the terminal on from the background
+    const int tty = open("/dev/tty", O_RDWR);
+    const pid_t job = fork();
+    if (job == 0) {
+      setpgid(0, 0);
+      signal(SIGTTOU, SIG_DFL);
+      while (tcgetpgrp(tty) != getpgrp()) usleep(1000);
+      std::string error;
+      auto backend = platform::openTerminal(error);
+      Check(backend != nullptr, "no backend: " + error);
+      backend->present(Filled('A'));
+      backend->readKey(-1);  // until SIGTERM ends it
+      _exit(0);
+    }
+    setpgid(job, job);
+    tcsetpgrp(tty, job);
+    Check(AwaitLineMode(tty, false), "the job did not set the terminal up");
+    int status = 0;
+    // Ctrl-Z, as a shell's user would send it from another terminal.
+    kill(job, SIGTSTP);
+    waitpid(job, &status, WUNTRACED);
+    Check(WIFSTOPPED(status) && WSTOPSIG(status) == SIGTSTP, "not stopped by SIGTSTP");
+    Check(AwaitLineMode(tty, true), "stopped, but the terminal not put back");
+    tcsetpgrp(tty, getpgrp());
+    // bg: it leaves the terminal alone and stops again, wanting it.
+    kill(job, SIGCONT);
+    waitpid(job, &status, WUNTRACED);
+    Check(WIFSTOPPED(status) && WSTOPSIG(status) == SIGTTIN, "no stop for the terminal");
+    termios modes{};
+    tcgetattr(tty, &modes);
+    Check((modes.c_lflag & ICANON) != 0, "the background job changed the terminal");
+    // fg: the terminal set up again and the screen painted anew.
+    tcsetpgrp(tty, job);
+    kill(job, SIGCONT);
+    Check(AwaitLineMode(tty, false), "fg did not set the terminal up again");
+    kill(job, SIGTERM);
+    waitpid(job, &status, 0);
+    Check(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM, "the job did not die of SIGTERM");
+  });
+  EXPECT_EQ(run.report, "");
+  EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
+  EXPECT_TRUE(Cooked(run.after));
+  // Set up, the frame, put back at the stop; nothing in the background; set
+  // up again and the whole frame again; put back at the end.
+  const std::size_t stop = run.output.find(Restore);
+  ASSERT_NE(stop, std::string::npos);
+  const std::string first = run.output.substr(0, stop);
+  const std::string second = run.output.substr(stop + Restore.size());
+  EXPECT_TRUE(first.starts_with(SetUpText));
+  EXPECT_EQ(Count(first, 'A'), 2000u);
+  EXPECT_TRUE(second.starts_with(SetUpText)) << "the background job wrote something";
+  EXPECT_EQ(Count(second, 'A'), 2000u) << "not repainted in full";
+  EXPECT_TRUE(second.ends_with(Restore));
+}
+
+// A session leader, as under `ssh -t host qvu`: no shell could continue it,
+// so the kernel drops the stop, and the program takes its terminal again.
+TEST(TerminalSession, AStopThatCannotBeMadeGoesOn) {
+  const auto run = RunOnTerminal([] {
+    std::string error;
+    auto backend = platform::openTerminal(error);
+    Check(backend != nullptr, "no backend: " + error);
+    backend->present(Filled('A'));
+    kill(getpid(), SIGTSTP);
+    Check(!backend->readKey(100), "a key from nowhere");
+    platform::closeTerminal();
+  });
+  EXPECT_EQ(run.report, "");
+  EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
+  EXPECT_EQ(run.output.find(SetUpText), 0u);
+  const std::size_t stop = run.output.find(Restore);
+  ASSERT_NE(stop, std::string::npos);
+  const std::string after = run.output.substr(stop + Restore.size());
+  EXPECT_TRUE(after.starts_with(SetUpText)) << "not set up again";
+  EXPECT_EQ(Count(after, 'A'), 2000u) << "not repainted";
+  EXPECT_TRUE(after.ends_with(Restore));
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ int openRetrying(const char* path, int flags, mode_t mode = 0) {
 }
 
 int writeAll(int fd, const ByteBuffer& bytes) {
+  if (crossesFileSizeLimit(bytes.size())) return DosShortWrite;
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t put =

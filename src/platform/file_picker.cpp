@@ -115,6 +115,12 @@ int listMatchingFiles(const std::string& directory, const std::string& pattern, 
   return 0;
 }
 
+std::string shownName(const std::string& name) {
+  constexpr std::size_t Longest = CellWidth - 2, Head = 4, Tail = 8;
+  if (name.size() <= Longest) return name;
+  return name.substr(0, Head) + "~" + name.substr(name.size() - Tail);
+}
+
 }  // namespace platform
 
 std::uint16_t PickFile(const Text& pattern, Byte searchAttributes, Byte leftColumn, Byte topRow,
@@ -149,10 +155,10 @@ std::uint16_t PickFile(const Text& pattern, Byte searchAttributes, Byte leftColu
   const int callersColumns = PickColumns;
   PickColumns = columns;
   std::uint16_t picked = 1;
-  const bool shown = PickWindow([&names](std::uint16_t item) { return " " + names[item - 1u]; },
-                                static_cast<std::uint16_t>(names.size()), leftColumn, topRow,
-                                static_cast<Byte>(right), bottomRow, PickFramed, colours,
-                                " " + inDirectory(directory, namePattern) + " ", picked);
+  const bool shown = PickWindow(
+      [&names](std::uint16_t item) { return " " + platform::shownName(names[item - 1u]); },
+      static_cast<std::uint16_t>(names.size()), leftColumn, topRow, static_cast<Byte>(right),
+      bottomRow, PickFramed, colours, " " + inDirectory(directory, namePattern) + " ", picked);
   PickColumns = callersColumns;
   if (!shown) return PickNoMemory;
   if (LastPickCommand == static_cast<Byte>(platform::PickCommand::Select))

@@ -46,4 +46,9 @@ namespace platform {
 int listMatchingFiles(const std::string& directory, const std::string& pattern, bool withHidden,
                       std::size_t limit, std::vector<std::string>& names);
 
+// A name as the picker's cell shows it: up to 13 characters as it is, a
+// longer one as its first 4 characters, "~" and its last 8, so that names
+// that differ only after the 13th character still look different.
+std::string shownName(const std::string& name);
+
 }  // namespace platform

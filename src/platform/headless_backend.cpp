@@ -67,7 +67,7 @@ void HeadlessBackend::pushText(const std::string& text) {
 std::optional<KeyEvent> HeadlessBackend::readKey(int timeoutMs) {
   const bool scripted = next_ < script_.size();
   // A look at typed-ahead keys is no wait the user sees.
-  if (timeoutMs >= 0) {
+  if (timeoutMs == 0) {
     if (!scripted || !script_[next_].ahead) return std::nullopt;
     return script_[next_++].event;
   }
@@ -75,6 +75,11 @@ std::optional<KeyEvent> HeadlessBackend::readKey(int timeoutMs) {
   if (recordWaits_) waits_.push_back({shown_, reader_, waitCount_});
   ++waitCount_;
   if (onWait_) onWait_(shown_, reader_);
+  // A wait with a time limit and no key left ends when its time is over.
+  if (!scripted && timeoutMs > 0) {
+    sounds_.push_back("wait " + std::to_string(timeoutMs));
+    return std::nullopt;
+  }
   if (!scripted) throw ScriptEnded();
   return script_[next_++].event;
 }

@@ -25,8 +25,16 @@ enum class KeyReader : Byte { Program, PickWindow, EntryField };
 // Waits for the next key or Ctrl-Break, without acting on Ctrl-Break.
 KeyEvent readComponentKey(KeyReader reader);
 
-// Drops every key that is waiting.
+// Drops every key that is waiting; a Ctrl-Break among them stays.
 void flushKeys();
+
+// The most keys held unread: past them the terminal is not read until keys
+// are taken, so that a flood of input waits in the kernel's buffer.
+constexpr std::size_t MaxTypedAhead = 4096;
+
+// Shows the screen and waits until a key comes or the time is over; the key
+// is used up. A Ctrl-Break is kept for the next key read.
+void waitForKey(int milliseconds);
 
 // On at a prompt whose key decides whether a record is written: there a lone
 // Esc counts only when nothing follows it for a long while, so that an F9

@@ -22,25 +22,59 @@ namespace platform {
 namespace {
 
 Backend* backend = nullptr;
-std::deque<KeyEvent> typedAhead;
 
-// Takes in every key the backend already has, without waiting.
+// The keys typed ahead. A Ctrl-Break among them is looked for before every
+// key, so they are counted rather than searched for.
+class KeyQueue {
+ public:
+  bool empty() const { return keys_.empty(); }
+  std::size_t size() const { return keys_.size(); }
+  bool holdsBreak() const { return breaks_ > 0; }
+  void push(const KeyEvent& event) {
+    keys_.push_back(event);
+    breaks_ += event.ctrlBreak ? 1 : 0;
+  }
+  void pushFront(const KeyEvent& event) {
+    keys_.push_front(event);
+    breaks_ += event.ctrlBreak ? 1 : 0;
+  }
+  KeyEvent pop() {
+    const KeyEvent event = keys_.front();
+    keys_.pop_front();
+    breaks_ -= event.ctrlBreak ? 1 : 0;
+    return event;
+  }
+  void clear() {
+    keys_.clear();
+    breaks_ = 0;
+  }
+
+ private:
+  std::deque<KeyEvent> keys_;
+  std::size_t breaks_ = 0;
+};
+KeyQueue typedAhead;
+
+// Takes in the keys the backend already has, without waiting, up to the
+// limit.
 void collectTypedAhead() {
-  while (auto event = backend->readKey(0)) typedAhead.push_back(*event);
+  while (typedAhead.size() < MaxTypedAhead) {
+    auto event = backend->readKey(0);
+    if (!event) break;
+    typedAhead.push(*event);
+  }
 }
 
 // Shows the screen and waits for a key, which joins the typed-ahead ones.
 void awaitKey(KeyReader reader) {
   presentScreen();
   backend->keyAwaited(reader);
-  if (auto event = backend->readKey(-1)) typedAhead.push_back(*event);
+  if (auto event = backend->readKey(-1)) typedAhead.push(*event);
 }
 
 KeyEvent nextEvent(KeyReader reader) {
   while (typedAhead.empty()) awaitKey(reader);
-  KeyEvent event = typedAhead.front();
-  typedAhead.pop_front();
-  return event;
+  return typedAhead.pop();
 }
 
 }  // namespace
@@ -60,10 +94,26 @@ KeyEvent readComponentKey(KeyReader reader) { return nextEvent(reader); }
 
 void flushKeys() {
   collectTypedAhead();
+  // A Ctrl-Break is no key to drop: it still ends the program at the next
+  // key read, as it would have without the flush.
+  const bool ctrlBreak = typedAhead.holdsBreak();
   typedAhead.clear();
+  if (ctrlBreak) typedAhead.push(KeyEvent{{}, true});
 }
 
 void setDecisionKeys(bool on) { backend->setDecisionKeys(on); }
+
+void waitForKey(int milliseconds) {
+  std::optional<KeyEvent> event;
+  if (!typedAhead.empty()) {
+    event = typedAhead.pop();
+  } else {
+    presentScreen();
+    backend->keyAwaited(KeyReader::Program);
+    event = backend->readKey(milliseconds);
+  }
+  if (event && event->ctrlBreak) typedAhead.pushFront(*event);
+}
 
 [[noreturn]] void halt(int code, std::string message, std::string detail) {
   throw ProgramExit{code, std::move(message), std::move(detail)};
@@ -82,19 +132,13 @@ KeyPress ReadKeyPress() {
   // before it; look at everything already typed before taking one key.
   collectTypedAhead();
   for (;;) {
-    bool ctrlBreak = false;
-    for (const auto& event : typedAhead) ctrlBreak = ctrlBreak || event.ctrlBreak;
-    if (ctrlBreak) {
+    if (typedAhead.holdsBreak()) {
       typedAhead.clear();
       WriteLine("^C");
       presentScreen();
       halt(255, "^C");
     }
-    if (!typedAhead.empty()) {
-      const KeyPress key = typedAhead.front().key;
-      typedAhead.pop_front();
-      return key;
-    }
+    if (!typedAhead.empty()) return typedAhead.pop().key;
     awaitKey(KeyReader::Program);
   }
 }

@@ -1,6 +1,7 @@
 #include "record_file.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +28,12 @@ off_t recordOffset(const platform::RecordFile& file) {
 }
 
 }  // namespace
+
+bool platform::crossesFileSizeLimit(std::uint64_t end) {
+  rlimit limit{};
+  return ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+         end > limit.rlim_cur;
+}
 
 void assignFile(platform::RecordFile& file, const std::string& path, std::size_t recordSize) {
   file.path = path;
@@ -92,6 +99,8 @@ int writeRecord(platform::RecordFile& file, const void* record) {
   struct stat info {};
   if (::fstat(file.fd, &info) != 0) return dosErrorFromErrno(errno, IoStep::Write);
   if (info.st_size < start + static_cast<off_t>(file.recordSize)) return platform::DosShortWrite;
+  if (platform::crossesFileSizeLimit(static_cast<std::uint64_t>(start) + file.recordSize))
+    return platform::DosShortWrite;
 
   std::size_t done = 0;
   while (done < file.recordSize) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace platform {
@@ -14,6 +15,11 @@ struct RecordFile {
   int fd = -1;
   long position = 0;  // in records
 };
+
+// Whether a file reaching `end` bytes would cross the file size limit
+// (ulimit -f). The kernel would cut such a write at the limit, leaving a
+// torn file, so it is refused before anything is written.
+bool crossesFileSizeLimit(std::uint64_t end);
 
 }  // namespace platform
 

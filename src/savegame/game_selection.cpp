@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/file_picker.h"
+#include "platform/keyboard.h"
 #include "platform/pick_window.h"
 #include "platform/runtime.h"
 #include "saved_game.h"
@@ -15,6 +16,15 @@ Text PickedName;
 
 namespace {
 constexpr std::uint16_t LoadSegment = 0x0003;
+
+// The menu clears the screen as soon as the picker returns: without a
+// wait, a message would be gone before it could be read.
+constexpr int MessageMs = 1500;
+
+void PickerMessage(const Text& message) {
+  WriteLine(message);
+  platform::waitForKey(MessageMs);
+}
 }  // namespace
 
 void ChooseGameFile() {
@@ -32,10 +42,10 @@ void ChooseGameFile() {
         if (!PickedName.empty()) GameFileName = PickedName;
         break;
       case PickNoFiles: AlertTone(); break;
-      case PickPathNotFound: WriteLine("Path not found"); break;
-      case PickNewFile: WriteLine("Is a new file"); break;
-      case PickNoMemory: WriteLine("Insufficient memory"); break;
-      default: WriteLine("Dos critical error"); break;
+      case PickPathNotFound: PickerMessage("Path not found"); break;
+      case PickNewFile: PickerMessage("Is a new file"); break;
+      case PickNoMemory: PickerMessage("Insufficient memory"); break;
+      default: PickerMessage("Dos critical error"); break;
     }
   } while (GameFileName.empty() && !PickedName.empty());
 }

@@ -84,7 +84,9 @@ void EditSite() {
   } while (LastKey != 27);
   ClearLine(24);
   if (Changed) WriteCentred("F9 - Abort Changes     F10 - Save Changes", 24, 0x1B);
+  platform::setDecisionKeys(true);
   GetKey();
+  platform::setDecisionKeys(false);
   // Abandoned at a question, the changes go as with F9 (LastKey is 195).
   if (LastKey != 195 && WriteGameRecord(MayWriteBack)) {
     Saved = true;

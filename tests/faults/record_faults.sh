@@ -13,19 +13,19 @@ inject() {
   ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
     strace -f -qq -o /dev/null -P "$save" "$@"
 }
-# Runs the probe with the file size limited to $1 KiB: a write across the
-# limit is cut short by the kernel, and the next one fails with EFBIG.
+# Runs the probe with the file size limited to $1 KiB, the limit's signal
+# left at its default: the program must see the limit before it writes.
 limited() {
   local blocks=$1
   shift
-  (ulimit -f "$blocks" && trap '' XFSZ && "$@")
+  (ulimit -f "$blocks" && "$@")
 }
 # case: how the probe runs | load or save | exit code | the file afterwards
 #   (before: unchanged, saved: the record with the new value, any: not checked)
 case $case in
   partial_write) needs strace; run=(inject -e inject=pwrite64:retval=37:when=1) mode=save want=0 file=saved ;;
   interrupted) needs strace; run=(inject -e inject=openat,pread64,pwrite64:error=EINTR:when=1) mode=save want=0 file=saved ;;
-  # 8 KiB reach the file; the new value at 9,112 lies past them.
+  # The record would cross the limit: nothing is written.
   short_write) run=(limited 8) mode=save want=101 file=before ;;
   write_eio) needs strace; run=(inject -e inject=pwrite64:error=EIO) mode=save want=160 file=before ;;
   # The record went to the page cache before fsync failed: what reaches the

@@ -1,6 +1,9 @@
 #include "key_decoder.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/cp437.h"
@@ -113,9 +116,12 @@ std::optional<KeyEvent> plainByte(unsigned char byte) {
   return event(pckeys::Char(static_cast<char>(byte)));
 }
 
+using StringKind = KeyDecoder::StringKind;
+
 struct Parsed {
   std::size_t length = 0;  // 0: the bytes are the start of a longer sequence
   std::optional<KeyEvent> event;
+  StringKind opens = StringKind::None;  // the bytes begin a control string
 };
 
 constexpr Parsed Unfinished{};
@@ -229,11 +235,37 @@ Parsed controlSequence(std::string_view bytes, std::size_t start, bool ss3) {
   return Parsed{i + 1, event(ss3 ? ss3Key(parameters, final) : csiKey(parameters, final))};
 }
 
+// An X10 mouse report after its ESC [ M: three bytes (button, column, row),
+// each the value plus 32. Terminals in UTF-8 mouse mode send a value of 96
+// or more as a two-byte UTF-8 character, terminals in the old mode as one
+// byte of 0x80 or more; a lead byte followed by a continuation byte is
+// taken as the first.
+Parsed mouseReport(std::string_view bytes, std::size_t start) {
+  std::size_t i = start;
+  for (int field = 0; field < 3; ++field) {
+    if (i == bytes.size()) return Unfinished;
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    ++i;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      if (i == bytes.size()) return Unfinished;
+      if ((static_cast<unsigned char>(bytes[i]) & 0xC0) == 0x80) ++i;
+    }
+  }
+  return Parsed{i, std::nullopt};
+}
+
 Parsed escapeSequence(std::string_view bytes) {
   if (bytes.size() < 2) return Unfinished;
   const char second = bytes[1];
+  // Control strings: OSC (ESC ]), DCS (ESC P), APC (ESC _), PM (ESC ^) and
+  // SOS (ESC X), which terminals send in reply to queries. Esc followed by
+  // P or X is therefore not Alt-P or Alt-X.
+  if (second == ']') return Parsed{2, std::nullopt, StringKind::Osc};
+  if (second == 'P' || second == '_' || second == '^' || second == 'X')
+    return Parsed{2, std::nullopt, StringKind::Other};
   if (second == '[') {
     if (bytes.size() < 3) return Unfinished;
+    if (bytes[2] == 'M') return mouseReport(bytes, 3);
     // The Linux console's F1..F5: ESC [ [ A .. ESC [ [ E.
     if (bytes[2] == '[') {
       if (bytes.size() < 4) return Unfinished;
@@ -262,12 +294,55 @@ Parsed parse(std::string_view bytes) {
 
 }  // namespace
 
+std::optional<int> escapeDelayFrom(const char* value) {
+  if (value == nullptr || *value == '\0') return std::nullopt;
+  char* end = nullptr;
+  errno = 0;
+  const long number = std::strtol(value, &end, 0);
+  if (errno != 0 || *end != '\0' || number < 0 || number > INT_MAX) return std::nullopt;
+  return static_cast<int>(number);
+}
+
+void KeyDecoder::skipString() {
+  const std::string_view rest = std::string_view(pending_).substr(start_);
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    const char byte = rest[i];
+    std::size_t used = i + 1;
+    // BEL ends an OSC; CAN and SUB cancel any string.
+    bool ends = (byte == '\a' && string_ == StringKind::Osc) || byte == '\x18' || byte == '\x1a';
+    if (byte == Escape) {
+      // ESC \ (ST) ends the string; an ESC followed by anything else ends it
+      // too and begins a sequence of its own. Which it is may only show in
+      // the next read.
+      if (i + 1 == rest.size()) {
+        start_ += i;
+        return;
+      }
+      ends = true;
+      used = rest[i + 1] == '\\' ? i + 2 : i;
+    } else if (!ends && ++stringBytes_ > LongestString) {
+      ends = true;
+    }
+    if (ends) {
+      start_ += used;
+      string_ = StringKind::None;
+      return;
+    }
+  }
+  start_ += rest.size();
+}
+
 std::optional<KeyEvent> KeyDecoder::next(int idleMs) {
   while (start_ < pending_.size()) {
+    if (string_ != StringKind::None) {
+      skipString();
+      if (string_ != StringKind::None) return std::nullopt;
+      continue;
+    }
     const std::string_view rest = std::string_view(pending_).substr(start_);
     const Parsed parsed = parse(rest);
     if (parsed.length == 0) {
-      if (idleMs < EscapeDelayMs) return std::nullopt;
+      if (idleMs < delayMs()) return std::nullopt;
       // Nothing more came: settle what there is.
       std::optional<KeyEvent> settled;
       if (rest == "\x1b") settled = event(pckeys::Esc);
@@ -278,6 +353,10 @@ std::optional<KeyEvent> KeyDecoder::next(int idleMs) {
       continue;
     }
     start_ += parsed.length;
+    if (parsed.opens != StringKind::None) {
+      string_ = parsed.opens;
+      stringBytes_ = 0;
+    }
     if (parsed.event) return parsed.event;
   }
   return std::nullopt;

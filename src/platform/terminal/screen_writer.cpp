@@ -187,6 +187,12 @@ std::string ScreenWriter::render(const Screen& frame) {
 
 std::string ScreenWriter::repaint() {
   shownValid_ = false;
+  // The terminal may have been reset meanwhile (a resume after a stop):
+  // none of its state is taken as known.
+  pen_.reset();
+  position_.reset();
+  cursorVisible_.reset();
+  cursorShape_.reset();
   if (!lastFrame_) return {};
   return render(*lastFrame_);
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <string_view>
 
@@ -21,7 +22,7 @@ using Clock = std::chrono::steady_clock;
 
 int millisecondsSince(Clock::time_point then) {
   const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - then);
-  return static_cast<int>(std::min<long long>(elapsed.count(), 1'000'000));
+  return static_cast<int>(std::min<long long>(elapsed.count(), INT_MAX));
 }
 
 TerminalKind kindFromEnvironment() {
@@ -30,9 +31,20 @@ TerminalKind kindFromEnvironment() {
                                                              : TerminalKind::Xterm;
 }
 
+// A terminal that says it knows no escape sequences (an editor's shell
+// buffer): the screens would come out as a stream of codes.
+bool dumbTerminal() {
+  const char* term = std::getenv("TERM");
+  return term && std::string_view(term) == "dumb";
+}
+
 class TerminalBackend final : public Backend {
  public:
-  explicit TerminalBackend(TerminalKind kind) : writer_(kind) { takeSize(); }
+  explicit TerminalBackend(TerminalKind kind) : writer_(kind) {
+    takeSize();
+    decoder_.setEscapeDelay(
+        escapeDelayFrom(std::getenv("ESCDELAY")).value_or(KeyDecoder::EscapeDelayMs));
+  }
   ~TerminalBackend() override { endSession(); }
 
   // The PC's text screen, whatever the terminal's size.
@@ -48,6 +60,7 @@ class TerminalBackend final : public Backend {
   void toneOff() override { toneSounding_ = false; }
   void sleep(int milliseconds) override;
   void bell() override { writeTty("\a"); }
+  void setDecisionKeys(bool on) override { decoder_.setDecisionKeys(on); }
 
  private:
   void takeSize() {
@@ -58,9 +71,14 @@ class TerminalBackend final : public Backend {
       writer_.resize(80, 25);
     }
   }
-  // SIGTERM and SIGHUP end the program here; a resize is shown at once.
+  // SIGTERM and SIGHUP end the program here; a stop and a continue are
+  // acted on, and a resize is shown at once.
   void handleSignals() {
     dieOnTerminationSignal();
+    if (handleJobControl()) {
+      takeSize();
+      writeTty(writer_.repaint());
+    }
     if (takeResize()) {
       takeSize();
       writeTty(writer_.repaint());
@@ -99,21 +117,25 @@ std::optional<KeyEvent> TerminalBackend::readKey(int timeoutMs) {
     if (takeInterrupt()) return KeyEvent{{}, true};
     if (auto event = decoder_.next(millisecondsSince(lastInput_))) return event;
     int wait = -1;
-    if (decoder_.waiting()) {
+    // Stopped and continued in the background: the terminal is not read
+    // until the program is in the foreground again.
+    const bool reading = terminalActive();
+    if (reading && decoder_.waiting()) {
       // Part of a sequence has come: wait for the rest, even when the caller
       // would not wait, so that a lone Esc is never given too early.
-      wait = std::max(KeyDecoder::EscapeDelayMs - millisecondsSince(lastInput_), 0);
+      wait = std::max(decoder_.delayMs() - millisecondsSince(lastInput_), 0);
     } else if (timeoutMs >= 0) {
       wait = std::max(timeoutMs - millisecondsSince(start), 0);
       if (wait == 0 && polled && !hadInput) return std::nullopt;
     }
-    pollfd fds[2] = {{ttyFd(), POLLIN, 0}, {wakeFd(), POLLIN, 0}};
-    const int ready = ::poll(fds, 2, wait);
+    pollfd fds[2] = {{wakeFd(), POLLIN, 0}, {ttyFd(), POLLIN, 0}};
+    const int ready = ::poll(fds, reading ? 2 : 1, wait);
     polled = true;
     hadInput = false;
     if (ready < 0) continue;  // a signal: looked at on the next turn
-    if (fds[1].revents & POLLIN) drainWake();
-    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) hadInput = readInput(fds[0].revents);
+    if (fds[0].revents & POLLIN) drainWake();
+    if (reading && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)))
+      hadInput = readInput(fds[1].revents);
   }
 }
 
@@ -131,6 +153,10 @@ void TerminalBackend::sleep(int milliseconds) {
 }  // namespace
 
 std::unique_ptr<Backend> openTerminal(std::string& error) {
+  if (dumbTerminal()) {
+    error = "TERM=dumb: this terminal cannot show the screens";
+    return nullptr;
+  }
   const TerminalKind kind = kindFromEnvironment();
   if (!startSession(kind, error)) return nullptr;
   return std::make_unique<TerminalBackend>(kind);

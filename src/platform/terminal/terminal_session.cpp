@@ -1,6 +1,7 @@
 #include "terminal_session.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -18,20 +19,41 @@ namespace {
 int tty = -1;
 int wakeRead = -1;
 int wakeWrite = -1;
-std::vector<std::function<void()>> undoSteps;
 termios savedTermios{};
+termios rawTermios{};
+
+// A change to the terminal and what takes it back.
+struct Step {
+  std::function<void()> set;
+  std::function<void()> undo;
+};
+std::vector<Step> terminalSteps;
+bool active = false;
+// What the session itself set up (handlers, descriptors), undone at its end.
+std::vector<std::function<void()>> sessionUndo;
+// On the way to dying of a signal: output that does not go through at once
+// is dropped.
+bool dying = false;
 
 volatile sig_atomic_t resizePending = 0;
 volatile sig_atomic_t interruptPending = 0;
 volatile sig_atomic_t terminationSignal = 0;
+volatile sig_atomic_t stopSignal = 0;
+volatile sig_atomic_t continuePending = 0;
 
-// What a crash handler may do: write this prepared text and put the saved
-// termios back. Kept in fixed storage, as a handler cannot allocate.
-std::array<char, 128> crashText{};
-std::size_t crashTextLength = 0;
-volatile sig_atomic_t crashTermiosArmed = 0;
+// What a handler of a fatal signal may do: write this prepared text and put
+// the saved termios back. Kept in fixed storage, as a handler cannot
+// allocate; armed only while the terminal is set up.
+std::array<char, 128> restoreText{};
+std::size_t restoreTextLength = 0;
+volatile sig_atomic_t restoreArmed = 0;
 
+// Faults of the program itself.
 constexpr std::array crashSignals = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+// Every other signal whose default action ends the process, but for the
+// ones that end it in order (INT, TERM, HUP); the real-time signals too.
+constexpr std::array fatalSignals = {SIGQUIT, SIGUSR1, SIGUSR2,   SIGALRM, SIGXCPU, SIGVTALRM,
+                                     SIGPROF, SIGSYS,  SIGSTKFLT, SIGTRAP, SIGPWR,  SIGIO};
 std::array<struct sigaction, NSIG> previousActions{};
 std::terminate_handler previousTerminate = nullptr;
 
@@ -56,10 +78,42 @@ void onTermination(int signal) {
   wake();
 }
 
-void onCrash(int signal) {
-  if (tty >= 0) {
-    [[maybe_unused]] auto ignored = ::write(tty, crashText.data(), crashTextLength);
-    if (crashTermiosArmed) tcsetattr(tty, TCSANOW, &savedTermios);
+void onStop(int signal) {
+  stopSignal = signal;
+  wake();
+}
+
+void onContinue(int) {
+  continuePending = 1;
+  wake();
+}
+
+// The restore text, from a signal handler: when the terminal does not take
+// it (its output queue is full), what it has not read yet is dropped first.
+void writeRestoreText() {
+  std::size_t done = 0;
+  bool flushed = false;
+  while (done < restoreTextLength) {
+    const ssize_t written = ::write(tty, restoreText.data() + done, restoreTextLength - done);
+    if (written > 0) {
+      done += static_cast<std::size_t>(written);
+    } else if (written < 0 && errno == EINTR) {
+      continue;
+    } else if (written < 0 && errno == EAGAIN && !flushed) {
+      tcflush(tty, TCOFLUSH);
+      flushed = true;
+    } else {
+      return;
+    }
+  }
+}
+
+void onFatalSignal(int signal) {
+  if (tty >= 0 && restoreArmed) {
+    const int savedErrno = errno;
+    writeRestoreText();
+    tcsetattr(tty, TCSANOW, &savedTermios);
+    errno = savedErrno;
   }
   // The previous handler (or the default action) takes the signal, so the
   // process still dies of it.
@@ -67,14 +121,35 @@ void onCrash(int signal) {
   raise(signal);
 }
 
-void writeAll(int fd, std::string_view bytes) {
+[[noreturn]] void dieOf(int signal);
+
+void writeAll(std::string_view bytes) {
+  bool flushed = false;
   while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return;  // the terminal is gone; nothing left to show anything on
+    const ssize_t written = ::write(tty, bytes.data(), bytes.size());
+    if (written >= 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+      continue;
     }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN) return;  // the terminal is gone; nothing left to show anything on
+    if (dying) {
+      // The terminal does not read: what it has not taken is dropped, and
+      // the restore text gets one short wait for room.
+      if (flushed) {
+        pollfd room{tty, POLLOUT, 0};
+        if (::poll(&room, 1, 200) <= 0) return;
+      }
+      tcflush(tty, TCOFLUSH);
+      flushed = true;
+      continue;
+    }
+    // Waits for room, or for a signal that ends the program.
+    pollfd fds[2] = {{tty, POLLOUT, 0}, {wakeRead, POLLIN, 0}};
+    if (::poll(fds, 2, -1) > 0 && (fds[1].revents & POLLIN)) {
+      drainWake();
+      if (const int signal = terminationSignal) dieOf(signal);
+    }
   }
 }
 
@@ -88,20 +163,63 @@ void install(int signal, void (*handler)(int), bool keepIgnored) {
   // A signal ignored on start (nohup) stays ignored.
   if (keepIgnored && previous.sa_handler == SIG_IGN) return;
   sigaction(signal, &action, nullptr);
-  undoSteps.push_back(
+  sessionUndo.push_back(
       [signal] { sigaction(signal, &previousActions[static_cast<std::size_t>(signal)], nullptr); });
 }
 
-// A step that writes `set` now and `undo` when the session ends; the undo
-// texts, newest first, are also what a crash handler writes.
-void screenStep(std::string_view set, std::string undo) {
-  writeAll(tty, set);
-  std::string text = undo + std::string(crashText.data(), crashTextLength);
-  if (text.size() <= crashText.size()) {
-    std::memcpy(crashText.data(), text.data(), text.size());
-    crashTextLength = text.size();
+// A step that writes `set` and, to take it back, `undo`; the undo texts,
+// newest first, are also what a fatal signal's handler writes.
+void screenStep(std::string set, std::string undo) {
+  std::string text = undo + std::string(restoreText.data(), restoreTextLength);
+  if (text.size() <= restoreText.size()) {
+    std::memcpy(restoreText.data(), text.data(), text.size());
+    restoreTextLength = text.size();
   }
-  undoSteps.push_back([undo = std::move(undo)] { writeAll(tty, undo); });
+  terminalSteps.push_back(
+      {[set = std::move(set)] { writeAll(set); }, [undo = std::move(undo)] { writeAll(undo); }});
+}
+
+void setUp() {
+  for (const auto& step : terminalSteps) step.set();
+  active = true;
+  restoreArmed = 1;
+}
+
+void takeDown() {
+  if (!active) return;
+  restoreArmed = 0;
+  for (auto step = terminalSteps.rbegin(); step != terminalSteps.rend(); ++step) step->undo();
+  active = false;
+}
+
+bool inForeground() { return tcgetpgrp(tty) == getpgrp(); }
+
+// Stops the process as the signal's default action would; returns once it
+// is continued.
+void stopProcess(int signal) {
+  struct sigaction byDefault {};
+  byDefault.sa_handler = SIG_DFL;
+  sigemptyset(&byDefault.sa_mask);
+  struct sigaction ours {};
+  sigaction(signal, &byDefault, &ours);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(signal);
+  sigaction(signal, &ours, nullptr);
+}
+
+[[noreturn]] void dieOf(int signal) {
+  dying = true;
+  endSession();
+  ::signal(signal, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(signal);
+  _exit(128 + signal);
 }
 
 }  // namespace
@@ -129,11 +247,14 @@ bool startSession(TerminalKind kind, std::string& error) {
   savedTermios = original;
   wakeRead = pipeEnds[0];
   wakeWrite = pipeEnds[1];
-  crashTextLength = 0;
+  restoreTextLength = 0;
   resizePending = 0;
   interruptPending = 0;
   terminationSignal = 0;
-  undoSteps.push_back([] {
+  stopSignal = 0;
+  continuePending = 0;
+  dying = false;
+  sessionUndo.push_back([] {
     ::close(wakeRead);
     ::close(wakeWrite);
     ::close(tty);
@@ -141,53 +262,86 @@ bool startSession(TerminalKind kind, std::string& error) {
   });
 
   // Handlers first, so that from the first change on every way out puts
-  // the terminal back.
+  // the terminal back. Ctrl-Break arrives as SIGINT (below), so SIGINT is
+  // caught even when the program was started with it ignored.
   install(SIGWINCH, onResize, false);
-  install(SIGINT, onInterrupt, true);
+  install(SIGINT, onInterrupt, false);
   install(SIGTERM, onTermination, true);
   install(SIGHUP, onTermination, true);
-  for (int signal : crashSignals) install(signal, onCrash, false);
+  for (int signal : crashSignals) install(signal, onFatalSignal, false);
+  for (int signal : fatalSignals) install(signal, onFatalSignal, true);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) install(signal, onFatalSignal, true);
+  // A write to a closed pipe or past the file size limit fails with an
+  // error the program reports, instead of killing it. Kept after the
+  // session: standard error is written after it.
+  ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
   previousTerminate = std::set_terminate([] {
     endSession();
     std::abort();
   });
-  undoSteps.push_back([] { std::set_terminate(previousTerminate); });
+  sessionUndo.push_back([] { std::set_terminate(previousTerminate); });
 
-  // Raw mode: every key arrives as its bytes (Ctrl-C, Ctrl-Z, Ctrl-\,
-  // Ctrl-S, Ctrl-Q included), Enter as 13. TCSANOW keeps keys typed ahead.
-  termios raw = original;
-  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | PARMRK);
-  raw.c_cc[VMIN] = 0;
-  raw.c_cc[VTIME] = 0;
-  undoSteps.push_back([] {
-    crashTermiosArmed = 0;
-    tcsetattr(tty, TCSADRAIN, &savedTermios);
+  // Output waits in writeAll, together with the signals.
+  const int flags = ::fcntl(tty, F_GETFL);
+  if (flags >= 0) ::fcntl(tty, F_SETFL, flags | O_NONBLOCK);
+  sessionUndo.push_back([flags] {
+    if (flags >= 0) ::fcntl(tty, F_SETFL, flags);
   });
-  crashTermiosArmed = 1;
-  tcsetattr(tty, TCSANOW, &raw);
 
+  // Raw mode: every key arrives as its bytes (Ctrl-C, Ctrl-Z, Ctrl-S,
+  // Ctrl-Q included), Enter as 13; but Ctrl-\ is left to the kernel as
+  // the interrupt character, so that Ctrl-Break acts at once however many
+  // keys wait unread. The other signal characters are off; NOFLSH keeps
+  // the keys typed ahead, which a menu that ignores Ctrl-Break still reads.
+  rawTermios = original;
+  rawTermios.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
+  rawTermios.c_lflag |= ISIG | NOFLSH;
+  rawTermios.c_iflag &=
+      ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | PARMRK);
+  rawTermios.c_cc[VMIN] = 0;
+  rawTermios.c_cc[VTIME] = 0;
+  rawTermios.c_cc[VINTR] = 28;
+  rawTermios.c_cc[VQUIT] = _POSIX_VDISABLE;
+  rawTermios.c_cc[VSUSP] = _POSIX_VDISABLE;
+  // TCSANOW keeps keys typed ahead, and never waits on a terminal that
+  // does not read.
+  terminalSteps.push_back({[] { tcsetattr(tty, TCSANOW, &rawTermios); },
+                           [] { tcsetattr(tty, TCSANOW, &savedTermios); }});
   screenStep("\x1b[?1049h", "\x1b[?1049l");
   // Auto-wrap off: the bottom right cell is written without scrolling.
   screenStep("\x1b[?7l", "\x1b[?7h");
   screenStep("\x1b[?25l", "\x1b[?25h");
   screenStep("", kind == TerminalKind::LinuxConsole ? "\x1b[?0c" : "\x1b[0 q");
   screenStep("", "\x1b[0m");
+  // Started in the background, the first change stops the process (the
+  // kernel's SIGTTOU) until the shell brings it to the foreground.
+  setUp();
+
+  // Job control once the terminal is the program's. A stop signal ignored
+  // on start (a shell without job control) stays ignored.
+  install(SIGTSTP, onStop, true);
+  install(SIGTTIN, onStop, true);
+  install(SIGTTOU, onStop, true);
+  install(SIGCONT, onContinue, false);
   return true;
 }
 
 void endSession() {
   if (tty < 0) return;
-  while (!undoSteps.empty()) {
-    auto step = std::move(undoSteps.back());
-    undoSteps.pop_back();
+  takeDown();
+  terminalSteps.clear();
+  while (!sessionUndo.empty()) {
+    auto step = std::move(sessionUndo.back());
+    sessionUndo.pop_back();
     step();
   }
-  crashTextLength = 0;
+  restoreTextLength = 0;
 }
 
 int ttyFd() { return tty; }
 int wakeFd() { return wakeRead; }
+bool terminalActive() { return active; }
 
 void drainWake() {
   char buffer[64];
@@ -206,18 +360,42 @@ bool takeInterrupt() {
   return true;
 }
 
-namespace {
-[[noreturn]] void dieOf(int signal) {
-  endSession();
-  ::signal(signal, SIG_DFL);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, signal);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  raise(signal);
-  _exit(128 + signal);
+bool handleJobControl() {
+  int signal = stopSignal;
+  for (;;) {
+    if (signal != 0) {
+      stopSignal = 0;
+      // In the background the terminal is the shell's: left alone.
+      if (active && inForeground()) takeDown();
+      active = false;
+      restoreArmed = 0;
+      continuePending = 0;
+      stopProcess(signal);
+      // The kernel drops a stop for a process group that no shell could
+      // continue (an orphaned group, such as a session leader's): in the
+      // foreground the program goes on, in the background its terminal is
+      // lost to it, as on a hang-up.
+      if (!continuePending) {
+        if (!inForeground()) dieOf(SIGHUP);
+        continuePending = 1;
+      }
+    }
+    if (!continuePending) return false;
+    continuePending = 0;
+    if (inForeground()) {
+      // After an outside SIGSTOP the terminal may still be set up, or the
+      // shell may have reset it: the sets are made again either way.
+      setUp();
+      return true;
+    }
+    // Continued in the background: the program waits for keys, so it
+    // stops as a background job that reads its terminal does, until the
+    // shell brings it back (which continues it again).
+    active = false;
+    restoreArmed = 0;
+    signal = SIGTTIN;
+  }
 }
-}  // namespace
 
 void dieOnTerminationSignal() {
   if (const int signal = terminationSignal) dieOf(signal);
@@ -226,7 +404,7 @@ void dieOnTerminationSignal() {
 void dieOfHangUp() { dieOf(SIGHUP); }
 
 void writeTty(std::string_view bytes) {
-  if (tty >= 0) writeAll(tty, bytes);
+  if (tty >= 0 && active) writeAll(bytes);
 }
 
 }  // namespace platform

@@ -1,7 +1,8 @@
 // The controlling terminal, taken over for the run: raw mode, alternate
 // screen, hidden cursor, no auto-wrap, and the signal handlers that put it
-// back however the program ends. Every step of the set-up keeps its undo;
-// ending the session runs them in reverse.
+// back however the program ends. Every step of the set-up is a pair (set,
+// undo): ending the session runs the undos in reverse, a stop (Ctrl-Z sent
+// as SIGTSTP, TTIN, TTOU) runs them too and a continue runs the sets again.
 #pragma once
 
 #include <string>
@@ -21,6 +22,9 @@ int ttyFd();
 // Readable when a signal arrived; drainWake empties it.
 int wakeFd();
 void drainWake();
+// Whether the terminal is set up for the program: false while it stands in
+// the background after a stop, when it is not the program's to touch.
+bool terminalActive();
 
 // Whether SIGWINCH / SIGINT came since the last look.
 bool takeResize();
@@ -29,8 +33,15 @@ bool takeInterrupt();
 void dieOnTerminationSignal();
 // The terminal is gone (hang-up seen on reading it): ends as on SIGHUP.
 [[noreturn]] void dieOfHangUp();
+// Acts on a stop and a continue that came since the last look: a stop puts
+// the terminal back and stops the process; once it is continued in the
+// foreground, the terminal is set up again. True when it was, and the
+// whole screen must be painted again.
+bool handleJobControl();
 
-// Writes all the bytes to the terminal.
+// Writes all the bytes to the terminal (nothing while it is not active),
+// waiting for it together with the signals, so that SIGTERM or SIGHUP end
+// the program even while the terminal does not read.
 void writeTty(std::string_view bytes);
 
 }  // namespace platform
