@@ -9,7 +9,7 @@
 //                   paused for the quiet time
 //   --key KEYS      sends the keys, then waits for the pause
 //   --measure KEYS  the same, and prints the bytes the program wrote for
-//                   them beside the least bytes that make the same change
+//                   them beside a reference encoder's count for the same change
 //   --exit KEYS     sends the keys and times the program's exit
 // --trace shows on standard error the bytes written for each --measure.
 // KEYS: key names joined by '+', each with an optional "*N" (down*14+enter):
@@ -17,16 +17,18 @@
 // one printable character.
 //
 // Prints "start_ms=" (from the start to the last byte of the screen the
-// first waits asked for), "exit_ms=" (from the exit key to the end of the
-// process), both the median of the runs, and a "measure" line per --measure.
+// first waits asked for; "start_bytes=" the bytes written until then) and
+// "exit_ms=" (from the exit key to the end of the process), both the median
+// of the runs, and a "measure" line per --measure.
 //
-// The least bytes come from a reference encoder run on the screens before
-// and after the keys (see leastBytes).
+// The reference count comes from a greedy encoder run on the screens before
+// and after the keys (see referenceBytes): a yardstick, not a proven minimum.
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vterm.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -48,13 +50,14 @@ double msBetween(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
-// ---- a small terminal --------------------------------------------------
+// ---- the terminal: libvterm ------------------------------------------------
 
-// The graphic rendition of a cell: colours -1 (default) or 0..255.
+// The graphic rendition of a cell: colours -1 (default) or 0..255, or 256
+// and up for a direct colour.
 struct Pen {
   int fg = -1;
   int bg = -1;
-  bool bold = false, dim = false, italic = false, underline = false, blink = false, reverse = false;
+  bool bold = false, italic = false, underline = false, blink = false, reverse = false;
   friend bool operator==(const Pen&, const Pen&) = default;
 };
 
@@ -78,446 +81,212 @@ struct Snapshot {
   const Cell& at(int r, int c) const { return cells[static_cast<std::size_t>(r * columns + c)]; }
 };
 
-// Enough of an xterm to follow what qvu, dialog and whiptail write: cursor
-// moves, colours, erasing, scrolling, the line-drawing set, the alternate
-// screen. Unknown sequences are skipped whole.
+void appendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+int colourNumber(const VTermColor& colour, bool background) {
+  if (background ? VTERM_COLOR_IS_DEFAULT_BG(&colour) : VTERM_COLOR_IS_DEFAULT_FG(&colour))
+    return -1;
+  if (VTERM_COLOR_IS_INDEXED(&colour)) return colour.indexed.idx;
+  return 256 + (colour.rgb.red << 16 | colour.rgb.green << 8 | colour.rgb.blue);
+}
+
+// A terminal as xterm-256color promises one, kept by libvterm: the screen,
+// the cursor, the pen, the alternate screen, the answers to reports, and
+// the bytes each key sends in the mode the program has set.
 class Terminal {
  public:
-  Terminal(int columns, int rows) {
-    s_.columns = columns;
-    s_.rows = rows;
-    s_.cells.assign(static_cast<std::size_t>(columns * rows), Cell{});
-    bottom_ = rows - 1;
+  Terminal(int columns, int rows) : columns_(columns), rows_(rows), vt_(vterm_new(rows, columns)) {
+    vterm_set_utf8(vt_, 1);
+    vterm_output_set_callback(vt_, &Terminal::output, this);
+    screen_ = vterm_obtain_screen(vt_);
+    static const VTermScreenCallbacks callbacks = [] {
+      VTermScreenCallbacks all{};
+      all.settermprop = &Terminal::termProperty;
+      return all;
+    }();
+    vterm_screen_set_callbacks(screen_, &callbacks, this);
+    vterm_screen_enable_altscreen(screen_, 1);
+    vterm_screen_reset(screen_, 1);
   }
-
-  const Snapshot& state() const { return s_; }
-  // Whether the cursor keys send ESC O x (DECCKM set) rather than ESC [ x.
-  bool applicationCursor() const { return applicationCursor_; }
-
-  // Bytes the terminal answers with (cursor position reports).
-  std::string takeReplies() { return std::exchange(replies_, {}); }
+  ~Terminal() { vterm_free(vt_); }
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
 
   void feed(std::string_view bytes) {
-    for (const char byte : bytes) step(static_cast<unsigned char>(byte));
+    noteAutowrap(bytes);
+    vterm_input_write(vt_, bytes.data(), bytes.size());
+  }
+
+  // Bytes the terminal answers with (cursor position reports).
+  std::string takeReplies() { return std::exchange(output_, {}); }
+
+  // The bytes the terminal sends for a key, in the cursor key mode the
+  // program set: up down left right enter esc space tab f2 f9 f10 pgup pgdn
+  // home end, or one printable character; nothing for another name.
+  std::optional<std::string> keyBytes(std::string_view name) {
+    struct Named {
+      std::string_view name;
+      VTermKey key;
+    };
+    static constexpr Named table[] = {
+        {"up", VTERM_KEY_UP},
+        {"down", VTERM_KEY_DOWN},
+        {"right", VTERM_KEY_RIGHT},
+        {"left", VTERM_KEY_LEFT},
+        {"enter", VTERM_KEY_ENTER},
+        {"esc", VTERM_KEY_ESCAPE},
+        {"tab", VTERM_KEY_TAB},
+        {"f2", static_cast<VTermKey>(VTERM_KEY_FUNCTION_0 + 2)},
+        {"f9", static_cast<VTermKey>(VTERM_KEY_FUNCTION_0 + 9)},
+        {"f10", static_cast<VTermKey>(VTERM_KEY_FUNCTION_0 + 10)},
+        {"pgup", VTERM_KEY_PAGEUP},
+        {"pgdn", VTERM_KEY_PAGEDOWN},
+        {"home", VTERM_KEY_HOME},
+        {"end", VTERM_KEY_END},
+    };
+    const std::string pending = takeReplies();
+    if (name == "space") name = " ";
+    bool known = false;
+    for (const auto& named : table)
+      if (named.name == name) {
+        vterm_keyboard_key(vt_, named.key, VTERM_MOD_NONE);
+        known = true;
+      }
+    if (!known && name.size() == 1) {
+      vterm_keyboard_unichar(vt_, static_cast<unsigned char>(name[0]), VTERM_MOD_NONE);
+      known = true;
+    }
+    std::string bytes = takeReplies();
+    output_ = pending;
+    if (!known) return std::nullopt;
+    return bytes;
+  }
+
+  Snapshot state() const {
+    Snapshot s;
+    s.columns = columns_;
+    s.rows = rows_;
+    s.cells.reserve(static_cast<std::size_t>(columns_ * rows_));
+    for (int r = 0; r < rows_; ++r)
+      for (int c = 0; c < columns_; ++c) s.cells.push_back(cell(r, c));
+    VTermState* state = vterm_obtain_state(vt_);
+    VTermPos cursor{};
+    vterm_state_get_cursorpos(state, &cursor);
+    s.row = cursor.row;
+    s.column = cursor.col;
+    // libvterm keeps a pending wrap to itself: on the last column with
+    // auto-wrap on, the next position is taken as unknown.
+    s.autowrap = autowrap_;
+    s.wrapPending = autowrap_ && cursor.col == columns_ - 1;
+    s.pen = pen(state);
+    s.cursorVisible = cursorVisible_;
+    s.cursorShape = cursorShape_ * 2 + (cursorBlink_ ? 1 : 0);
+    return s;
   }
 
   bool shows(std::string_view text) const {
     if (text.empty()) return true;
-    for (int r = 0; r < s_.rows; ++r) {
-      std::string line;
-      for (int c = 0; c < s_.columns; ++c) appendUtf8(line, s_.at(r, c).ch);
-      if (line.find(text) != std::string::npos) return true;
-    }
+    for (int r = 0; r < rows_; ++r)
+      if (line(r).find(text) != std::string::npos) return true;
     return false;
   }
 
   std::string dump() const {
     std::string out;
-    for (int r = 0; r < s_.rows; ++r) {
-      for (int c = 0; c < s_.columns; ++c) appendUtf8(out, s_.at(r, c).ch);
-      out += '\n';
-    }
+    for (int r = 0; r < rows_; ++r) out += line(r) + '\n';
     return out;
   }
 
-  static void appendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
-
  private:
-  enum class Mode { Ground, Escape, EscapeIntermediate, Csi, String, StringEscape };
-
-  Cell& cell(int r, int c) { return s_.cells[static_cast<std::size_t>(r * s_.columns + c)]; }
-  Cell blank() const { return Cell{U' ', Pen{s_.pen.fg, s_.pen.bg}}; }
-
-  void step(unsigned char byte) {
-    switch (mode_) {
-      case Mode::Ground: ground(byte); return;
-      case Mode::Escape: escape(byte); return;
-      case Mode::EscapeIntermediate:
-        // ESC ( x and the like: the charset designations.
-        if (byte >= 0x30 && byte <= 0x7E) {
-          if (intermediate_ == '(') lineDrawing_ = byte == '0';
-          mode_ = Mode::Ground;
-        }
-        return;
-      case Mode::Csi: csi(byte); return;
-      case Mode::String:
-        if (byte == 0x07) mode_ = Mode::Ground;
-        if (byte == 0x1B) mode_ = Mode::StringEscape;
-        return;
-      case Mode::StringEscape: mode_ = byte == '\\' ? Mode::Ground : Mode::String; return;
-    }
+  static void output(const char* bytes, std::size_t length, void* user) {
+    static_cast<Terminal*>(user)->output_.append(bytes, length);
   }
 
-  void ground(unsigned char byte) {
-    if (utf8Left_ > 0) {
-      if ((byte & 0xC0) == 0x80) {
-        utf8_ = (utf8_ << 6) | (byte & 0x3F);
-        if (--utf8Left_ == 0) print(utf8_);
-        return;
-      }
-      utf8Left_ = 0;
-      print(0xFFFD);
-    }
-    if (byte >= 0xC0) {
-      utf8Left_ = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : 1;
-      utf8_ = byte & (byte >= 0xF0 ? 0x07 : byte >= 0xE0 ? 0x0F : 0x1F);
-      return;
-    }
-    if (byte >= 0x80) return;
-    switch (byte) {
-      case 0x1B: mode_ = Mode::Escape; return;
-      case '\r':
-        s_.column = 0;
-        s_.wrapPending = false;
-        return;
-      case '\n':
-      case 0x0B:
-      case 0x0C: lineFeed(); return;
-      case '\b':
-        if (s_.column > 0) --s_.column;
-        s_.wrapPending = false;
-        return;
-      case '\t': s_.column = std::min((s_.column / 8 + 1) * 8, s_.columns - 1); return;
-      case 0x0E: lineDrawing_ = true; return;  // SO, where G1 is the line set
-      case 0x0F: lineDrawing_ = false; return;
-      default: break;
-    }
-    if (byte < 0x20 || byte == 0x7F) return;
-    print(lineDrawing_ ? lineCharacter(byte) : byte);
+  static int termProperty(VTermProp property, VTermValue* value, void* user) {
+    auto& self = *static_cast<Terminal*>(user);
+    if (property == VTERM_PROP_CURSORVISIBLE) self.cursorVisible_ = value->boolean;
+    if (property == VTERM_PROP_CURSORBLINK) self.cursorBlink_ = value->boolean;
+    if (property == VTERM_PROP_CURSORSHAPE) self.cursorShape_ = value->number;
+    return 1;
   }
 
-  static char32_t lineCharacter(unsigned char byte) {
-    switch (byte) {
-      case 'j': return U'┘';
-      case 'k': return U'┐';
-      case 'l': return U'┌';
-      case 'm': return U'└';
-      case 'n': return U'┼';
-      case 'q': return U'─';
-      case 't': return U'├';
-      case 'u': return U'┤';
-      case 'v': return U'┴';
-      case 'w': return U'┬';
-      case 'x': return U'│';
-      case 'a': return U'▒';
-      case '`': return U'◆';
-      case '~': return U'·';
-      default: return byte;
+  // libvterm does not tell whether auto-wrap (DECAWM) is on: it is read
+  // from the bytes, a sequence split between two reads included.
+  void noteAutowrap(std::string_view bytes) {
+    std::string text = autowrapTail_ + std::string(bytes);
+    for (std::size_t at = text.find("\x1b[?7"); at != std::string::npos;
+         at = text.find("\x1b[?7", at + 1)) {
+      if (at + 4 < text.size() && text[at + 4] == 'h') autowrap_ = true;
+      if (at + 4 < text.size() && text[at + 4] == 'l') autowrap_ = false;
     }
+    autowrapTail_ = text.substr(text.size() > 4 ? text.size() - 4 : 0);
   }
 
-  void print(char32_t ch) {
-    if (s_.wrapPending && s_.autowrap) {
-      s_.column = 0;
-      lineFeed();
-    }
-    s_.wrapPending = false;
-    cell(s_.row, s_.column) = Cell{ch, s_.pen};
-    last_ = ch;
-    if (s_.column < s_.columns - 1) {
-      ++s_.column;
-    } else if (s_.autowrap) {
-      s_.wrapPending = true;
-    }
+  Cell cell(int r, int c) const {
+    VTermScreenCell raw{};
+    vterm_screen_get_cell(screen_, VTermPos{r, c}, &raw);
+    Cell out;
+    out.ch = raw.chars[0] == 0 ? U' ' : static_cast<char32_t>(raw.chars[0]);
+    out.pen.fg = colourNumber(raw.fg, false);
+    out.pen.bg = colourNumber(raw.bg, true);
+    out.pen.bold = raw.attrs.bold;
+    out.pen.italic = raw.attrs.italic;
+    out.pen.underline = raw.attrs.underline != 0;
+    out.pen.blink = raw.attrs.blink;
+    out.pen.reverse = raw.attrs.reverse;
+    return out;
   }
 
-  void lineFeed() {
-    s_.wrapPending = false;
-    if (s_.row == bottom_) {
-      scrollUp(top_, bottom_, 1);
-    } else if (s_.row < s_.rows - 1) {
-      ++s_.row;
-    }
+  static Pen pen(VTermState* state) {
+    auto attribute = [state](VTermAttr attr) {
+      VTermValue value{};
+      vterm_state_get_penattr(state, attr, &value);
+      return value;
+    };
+    Pen out;
+    out.fg = colourNumber(attribute(VTERM_ATTR_FOREGROUND).color, false);
+    out.bg = colourNumber(attribute(VTERM_ATTR_BACKGROUND).color, true);
+    out.bold = attribute(VTERM_ATTR_BOLD).boolean;
+    out.italic = attribute(VTERM_ATTR_ITALIC).boolean;
+    out.underline = attribute(VTERM_ATTR_UNDERLINE).number != 0;
+    out.blink = attribute(VTERM_ATTR_BLINK).boolean;
+    out.reverse = attribute(VTERM_ATTR_REVERSE).boolean;
+    return out;
   }
 
-  void scrollUp(int top, int bottom, int count) {
-    for (int n = 0; n < count; ++n) {
-      for (int r = top; r < bottom; ++r)
-        for (int c = 0; c < s_.columns; ++c) cell(r, c) = cell(r + 1, c);
-      for (int c = 0; c < s_.columns; ++c) cell(bottom, c) = blank();
-    }
+  std::string line(int r) const {
+    std::string out;
+    for (int c = 0; c < columns_; ++c) appendUtf8(out, cell(r, c).ch);
+    return out;
   }
 
-  void scrollDown(int top, int bottom, int count) {
-    for (int n = 0; n < count; ++n) {
-      for (int r = bottom; r > top; --r)
-        for (int c = 0; c < s_.columns; ++c) cell(r, c) = cell(r - 1, c);
-      for (int c = 0; c < s_.columns; ++c) cell(top, c) = blank();
-    }
-  }
-
-  void escape(unsigned char byte) {
-    mode_ = Mode::Ground;
-    switch (byte) {
-      case '[':
-        mode_ = Mode::Csi;
-        params_.clear();
-        private_ = 0;
-        csiIntermediate_ = 0;
-        return;
-      case ']':
-      case 'P':
-      case '_':
-      case '^': mode_ = Mode::String; return;
-      case '(':
-      case ')':
-      case '*':
-      case '+':
-      case '#':
-      case '%':
-        intermediate_ = static_cast<char>(byte);
-        mode_ = Mode::EscapeIntermediate;
-        return;
-      case '7': saved_ = {s_.row, s_.column, s_.pen}; return;
-      case '8':
-        s_.row = saved_.row;
-        s_.column = saved_.column;
-        s_.pen = saved_.pen;
-        s_.wrapPending = false;
-        return;
-      case 'D': lineFeed(); return;
-      case 'E':
-        s_.column = 0;
-        lineFeed();
-        return;
-      case 'M':
-        if (s_.row == top_) {
-          scrollDown(top_, bottom_, 1);
-        } else if (s_.row > 0) {
-          --s_.row;
-        }
-        return;
-      case 'c': *this = Terminal(s_.columns, s_.rows); return;
-      default: return;  // ESC = and ESC > (keypad modes) and the rest
-    }
-  }
-
-  int param(std::size_t index, int fallback) const {
-    return index < params_.size() && params_[index] > 0 ? params_[index] : fallback;
-  }
-
-  void csi(unsigned char byte) {
-    if (byte >= '0' && byte <= '9') {
-      if (params_.empty()) params_.push_back(0);
-      params_.back() = std::min(params_.back() * 10 + (byte - '0'), 99999);
-      return;
-    }
-    if (byte == ';' || byte == ':') {
-      if (params_.empty()) params_.push_back(0);
-      params_.push_back(0);
-      return;
-    }
-    if (byte >= 0x3C && byte <= 0x3F) {
-      private_ = static_cast<char>(byte);
-      return;
-    }
-    if (byte >= 0x20 && byte <= 0x2F) {
-      csiIntermediate_ = static_cast<char>(byte);
-      return;
-    }
-    mode_ = Mode::Ground;
-    if (byte < 0x40 || byte > 0x7E) return;
-    if (private_ == '?') return privateMode(byte);
-    if (private_ != 0) return;
-    if (csiIntermediate_ == ' ') {
-      if (byte == 'q') s_.cursorShape = param(0, 0);
-      return;
-    }
-    if (csiIntermediate_ != 0) return;
-    const int n = param(0, 1);
-    switch (byte) {
-      case 'A': s_.row = std::max(s_.row - n, 0); break;
-      case 'B':
-      case 'e': s_.row = std::min(s_.row + n, s_.rows - 1); break;
-      case 'C':
-      case 'a': s_.column = std::min(s_.column + n, s_.columns - 1); break;
-      case 'D': s_.column = std::max(s_.column - n, 0); break;
-      case 'E':
-        s_.row = std::min(s_.row + n, s_.rows - 1);
-        s_.column = 0;
-        break;
-      case 'F':
-        s_.row = std::max(s_.row - n, 0);
-        s_.column = 0;
-        break;
-      case 'G':
-      case '`': s_.column = std::clamp(n - 1, 0, s_.columns - 1); break;
-      case 'd': s_.row = std::clamp(n - 1, 0, s_.rows - 1); break;
-      case 'H':
-      case 'f':
-        s_.row = std::clamp(param(0, 1) - 1, 0, s_.rows - 1);
-        s_.column = std::clamp(param(1, 1) - 1, 0, s_.columns - 1);
-        break;
-      case 'J': eraseDisplay(params_.empty() ? 0 : params_[0]); break;
-      case 'K': eraseLine(params_.empty() ? 0 : params_[0]); break;
-      case 'X':
-        for (int c = s_.column; c < std::min(s_.column + n, s_.columns); ++c)
-          cell(s_.row, c) = blank();
-        break;
-      case '@': {
-        for (int c = s_.columns - 1; c >= s_.column; --c)
-          cell(s_.row, c) = c - n >= s_.column ? cell(s_.row, c - n) : blank();
-        break;
-      }
-      case 'P': {
-        for (int c = s_.column; c < s_.columns; ++c)
-          cell(s_.row, c) = c + n < s_.columns ? cell(s_.row, c + n) : blank();
-        break;
-      }
-      case 'L':
-        if (s_.row >= top_ && s_.row <= bottom_) scrollDown(s_.row, bottom_, n);
-        break;
-      case 'M':
-        if (s_.row >= top_ && s_.row <= bottom_) scrollUp(s_.row, bottom_, n);
-        break;
-      case 'S': scrollUp(top_, bottom_, n); break;
-      case 'T': scrollDown(top_, bottom_, n); break;
-      case 'b':
-        for (int i = 0; i < n; ++i) print(last_);
-        break;
-      case 'r':
-        top_ = std::clamp(param(0, 1) - 1, 0, s_.rows - 1);
-        bottom_ = std::clamp(param(1, s_.rows) - 1, top_, s_.rows - 1);
-        s_.row = 0;
-        s_.column = 0;
-        break;
-      case 'm': graphicRendition(); break;
-      case 'n':
-        if (param(0, 0) == 6)
-          replies_ +=
-              "\x1b[" + std::to_string(s_.row + 1) + ";" + std::to_string(s_.column + 1) + "R";
-        break;
-      default: break;
-    }
-    s_.wrapPending = false;
-  }
-
-  void privateMode(unsigned char final) {
-    if (final != 'h' && final != 'l') return;
-    const bool set = final == 'h';
-    for (const int mode : params_) {
-      if (mode == 1) applicationCursor_ = set;
-      if (mode == 25) s_.cursorVisible = set;
-      if (mode == 7) s_.autowrap = set;
-      if (mode == 1049 || mode == 1047 || mode == 47) {
-        if (set == alternate_) continue;
-        alternate_ = set;
-        if (set) {
-          mainScreen_ = s_.cells;
-          if (mode == 1049) saved_ = {s_.row, s_.column, s_.pen};
-          s_.cells.assign(s_.cells.size(), Cell{});
-        } else {
-          s_.cells = mainScreen_;
-          if (mode == 1049) {
-            s_.row = saved_.row;
-            s_.column = saved_.column;
-            s_.pen = saved_.pen;
-          }
-        }
-      }
-    }
-  }
-
-  void eraseDisplay(int how) {
-    const int at = s_.row * s_.columns + s_.column;
-    const int end = s_.columns * s_.rows;
-    const int from = how == 0 ? at : 0;
-    const int to = how == 1 ? at + 1 : end;
-    for (int i = from; i < to; ++i) s_.cells[static_cast<std::size_t>(i)] = blank();
-  }
-
-  void eraseLine(int how) {
-    const int from = how == 0 ? s_.column : 0;
-    const int to = how == 1 ? s_.column + 1 : s_.columns;
-    for (int c = from; c < to; ++c) cell(s_.row, c) = blank();
-  }
-
-  void graphicRendition() {
-    if (params_.empty()) params_.push_back(0);
-    Pen& pen = s_.pen;
-    for (std::size_t i = 0; i < params_.size(); ++i) {
-      const int code = params_[i];
-      if (code == 0) {
-        pen = Pen{};
-      } else if (code == 1) {
-        pen.bold = true;
-      } else if (code == 2) {
-        pen.dim = true;
-      } else if (code == 3) {
-        pen.italic = true;
-      } else if (code == 4) {
-        pen.underline = true;
-      } else if (code == 5) {
-        pen.blink = true;
-      } else if (code == 7) {
-        pen.reverse = true;
-      } else if (code == 22) {
-        pen.bold = pen.dim = false;
-      } else if (code == 23) {
-        pen.italic = false;
-      } else if (code == 24) {
-        pen.underline = false;
-      } else if (code == 25) {
-        pen.blink = false;
-      } else if (code == 27) {
-        pen.reverse = false;
-      } else if (code >= 30 && code <= 37) {
-        pen.fg = code - 30;
-      } else if (code == 39) {
-        pen.fg = -1;
-      } else if (code >= 40 && code <= 47) {
-        pen.bg = code - 40;
-      } else if (code == 49) {
-        pen.bg = -1;
-      } else if (code >= 90 && code <= 97) {
-        pen.fg = code - 90 + 8;
-      } else if (code >= 100 && code <= 107) {
-        pen.bg = code - 100 + 8;
-      } else if ((code == 38 || code == 48) && i + 2 < params_.size() && params_[i + 1] == 5) {
-        (code == 38 ? pen.fg : pen.bg) = params_[i + 2];
-        i += 2;
-      }
-    }
-  }
-
-  struct Saved {
-    int row = 0, column = 0;
-    Pen pen;
-  };
-
-  Snapshot s_;
-  Mode mode_ = Mode::Ground;
-  std::vector<int> params_;
-  char private_ = 0, csiIntermediate_ = 0, intermediate_ = 0;
-  int utf8Left_ = 0;
-  char32_t utf8_ = 0;
-  char32_t last_ = U' ';
-  bool lineDrawing_ = false;
-  bool alternate_ = false;
-  bool applicationCursor_ = false;
-  std::vector<Cell> mainScreen_;
-  int top_ = 0, bottom_ = 0;
-  Saved saved_;
-  std::string replies_;
+  int columns_, rows_;
+  VTerm* vt_;
+  VTermScreen* screen_;
+  std::string output_;
+  bool cursorVisible_ = true, cursorBlink_ = true;
+  int cursorShape_ = VTERM_PROP_CURSORSHAPE_BLOCK;
+  bool autowrap_ = true;
+  std::string autowrapTail_;
 };
 
-// ---- the least bytes for a change ------------------------------------------
+// ---- a reference encoder's count for a change ---------------------------
 
 std::size_t digits(int value) { return std::to_string(value).size(); }
 
@@ -553,15 +322,7 @@ std::size_t sgrBytes(const Pen& from, const Pen& to) {
     };
     const Pen none;
     const Pen& b = base ? *base : none;
-    // Turning bold or dim off is one code (22) for both.
-    if ((b.bold && !pen.bold) || (b.dim && !pen.dim)) {
-      out.push_back(2);
-      if (pen.bold) out.push_back(1);
-      if (pen.dim) out.push_back(1);
-    } else {
-      flag(pen.bold, b.bold, 1, 2);
-      flag(pen.dim, b.dim, 1, 2);
-    }
+    flag(pen.bold, b.bold, 1, 2);  // 1 / 22
     flag(pen.italic, b.italic, 1, 2);
     flag(pen.underline, b.underline, 1, 2);
     flag(pen.blink, b.blink, 1, 2);
@@ -608,7 +369,7 @@ std::size_t moveBytes(bool known, int r0, int c0, int r, int c, std::size_t gapC
   return best;
 }
 
-struct Least {
+struct Reference {
   std::size_t bytes = 0;
   int cells = 0;
 };
@@ -625,7 +386,7 @@ struct Least {
 // exactColours: every cell keeps the colours the program gave it, blanks
 // too (a writer that must not change a blank's foreground, which a PC
 // cursor standing on it would show).
-Least leastBytes(const Snapshot& before, const Snapshot& after, bool exactColours) {
+Reference referenceBytes(const Snapshot& before, const Snapshot& after, bool exactColours) {
   auto alike = [exactColours](const Cell& a, const Cell& b) {
     return exactColours ? a == b : looksAlike(a, b);
   };
@@ -638,8 +399,8 @@ Least leastBytes(const Snapshot& before, const Snapshot& after, bool exactColour
     for (int c = 0; c < after.columns; ++c)
       if (!alike(before.at(r, c), after.at(r, c))) changes.push_back({r, c, &after.at(r, c)});
 
-  Least least;
-  least.cells = static_cast<int>(changes.size());
+  Reference count;
+  count.cells = static_cast<int>(changes.size());
   bool known = !before.wrapPending;
   int r0 = before.row, c0 = before.column;
   Pen pen = before.pen;
@@ -656,7 +417,7 @@ Least leastBytes(const Snapshot& before, const Snapshot& after, bool exactColour
         gap += utf8Length(between.ch);
       }
     }
-    least.bytes += moveBytes(known, r0, c0, r, c, gap);
+    count.bytes += moveBytes(known, r0, c0, r, c, gap);
     // A blank may take any foreground: the current one, or the one the next
     // character that needs its own will want.
     Pen target = wanted->pen;
@@ -674,9 +435,9 @@ Least leastBytes(const Snapshot& before, const Snapshot& after, bool exactColour
       if (alike(*wanted, Cell{wanted->ch, candidate}) && cost(candidate) < cost(target))
         target = candidate;
     }
-    least.bytes += sgrBytes(pen, target);
+    count.bytes += sgrBytes(pen, target);
     pen = target;
-    least.bytes += utf8Length(wanted->ch);
+    count.bytes += utf8Length(wanted->ch);
     r0 = r;
     if (c + 1 < after.columns) {
       c0 = c + 1;
@@ -686,11 +447,11 @@ Least leastBytes(const Snapshot& before, const Snapshot& after, bool exactColour
       known = !after.autowrap;  // a pending wrap: only an absolute move is safe
     }
   }
-  if (after.cursorVisible) least.bytes += moveBytes(known, r0, c0, after.row, after.column, 0);
-  if (after.cursorVisible != before.cursorVisible) least.bytes += 6;  // ESC [ ? 25 h / l
+  if (after.cursorVisible) count.bytes += moveBytes(known, r0, c0, after.row, after.column, 0);
+  if (after.cursorVisible != before.cursorVisible) count.bytes += 6;  // ESC [ ? 25 h / l
   if (after.cursorVisible && after.cursorShape != before.cursorShape)
-    least.bytes += 5;  // ESC [ n SP q
-  return least;
+    count.bytes += 5;  // ESC [ n SP q
+  return count;
 }
 
 // ---- the program in the pseudo-terminal ------------------------------------
@@ -715,23 +476,7 @@ struct Options {
   std::exit(2);
 }
 
-std::string keyBytes(std::string_view name) {
-  struct Named {
-    std::string_view name, bytes;
-  };
-  static constexpr Named table[] = {
-      {"up", "\x1b[A"},    {"down", "\x1b[B"}, {"right", "\x1b[C"}, {"left", "\x1b[D"},
-      {"enter", "\r"},     {"esc", "\x1b"},    {"space", " "},      {"tab", "\t"},
-      {"f2", "\x1bOQ"},    {"f9", "\x1b[20~"}, {"f10", "\x1b[21~"}, {"pgup", "\x1b[5~"},
-      {"pgdn", "\x1b[6~"}, {"home", "\x1b[H"}, {"end", "\x1b[F"},
-  };
-  for (const auto& named : table)
-    if (named.name == name) return std::string(named.bytes);
-  if (name.size() == 1) return std::string(name);
-  fail("unknown key " + std::string(name));
-}
-
-// The keys one by one: each its own write, as a typist's would be.
+// The names of the keys one by one: each its own write, as a typist's would be.
 std::vector<std::string> parseKeys(std::string_view text) {
   std::vector<std::string> keys;
   while (!text.empty()) {
@@ -743,7 +488,7 @@ std::vector<std::string> parseKeys(std::string_view text) {
       count = std::atoi(std::string(part.substr(star + 1)).c_str());
       part = part.substr(0, star);
     }
-    for (int i = 0; i < count; ++i) keys.push_back(keyBytes(part));
+    for (int i = 0; i < count; ++i) keys.emplace_back(part);
   }
   return keys;
 }
@@ -779,7 +524,7 @@ class Session {
 
   Clock::time_point started() const { return started_; }
   Clock::time_point lastByte() const { return lastByte_; }
-  const Snapshot& state() const { return screen_.state(); }
+  Snapshot state() const { return screen_.state(); }
   std::size_t bytesRead() const { return bytesRead_; }
   // The bytes read since the last call, control bytes shown as \xNN.
   std::string takeTrace() {
@@ -814,11 +559,13 @@ class Session {
     }
   }
 
-  void send(std::string bytes) {
-    // A terminal in application cursor mode sends ESC O for the cursor keys.
-    if (screen_.applicationCursor() && bytes.size() == 3 && bytes.starts_with("\x1b[") &&
-        std::string_view("ABCDHF").find(bytes[2]) != std::string_view::npos)
-      bytes[1] = 'O';
+  void sendKey(const std::string& name) {
+    const std::optional<std::string> bytes = screen_.keyBytes(name);
+    if (!bytes) fail("unknown key " + name);
+    send(*bytes);
+  }
+
+  void send(const std::string& bytes) {
     if (write(master_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
       fail(std::string("write: ") + std::strerror(errno));
     lastSent_ = Clock::now();
@@ -924,6 +671,7 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
   std::vector<double> starts, exits;
   std::vector<std::string> measures;
+  std::size_t startBytes = 0;
   for (int run = 0; run < options.repeat; ++run) {
     Session session(options);
     bool keysSent = false;
@@ -933,11 +681,14 @@ int main(int argc, char** argv) {
       switch (action.kind) {
         case Options::Action::Wait:
           session.waitFor(action.argument);
-          if (!keysSent) start = msBetween(session.started(), session.lastByte());
+          if (!keysSent) {
+            start = msBetween(session.started(), session.lastByte());
+            startBytes = session.bytesRead();
+          }
           break;
         case Options::Action::Key:
           for (const auto& key : parseKeys(action.argument)) {
-            session.send(key);
+            session.sendKey(key);
             session.waitFor("");
           }
           keysSent = true;
@@ -947,16 +698,16 @@ int main(int argc, char** argv) {
           const Snapshot before = session.state();
           const std::size_t from = session.bytesRead();
           session.takeTrace();
-          for (const auto& key : parseKeys(action.argument)) session.send(key);
+          for (const auto& key : parseKeys(action.argument)) session.sendKey(key);
           session.waitFor("");
-          const Least least = leastBytes(before, session.state(), false);
-          const Least exact = leastBytes(before, session.state(), true);
+          const Reference anyForeground = referenceBytes(before, session.state(), false);
+          const Reference exact = referenceBytes(before, session.state(), true);
           if (run == 0)
             measures.push_back("measure " + action.argument +
                                " bytes=" + std::to_string(session.bytesRead() - from) +
-                               " least=" + std::to_string(least.bytes) +
-                               " cells=" + std::to_string(least.cells) +
-                               " least_exact=" + std::to_string(exact.bytes) +
+                               " reference=" + std::to_string(anyForeground.bytes) +
+                               " cells=" + std::to_string(anyForeground.cells) +
+                               " reference_exact=" + std::to_string(exact.bytes) +
                                " cells_exact=" + std::to_string(exact.cells));
           if (options.trace)
             std::fprintf(stderr, "%s: %s\n", action.argument.c_str(), session.takeTrace().c_str());
@@ -964,7 +715,7 @@ int main(int argc, char** argv) {
           break;
         }
         case Options::Action::Exit: {
-          for (const auto& key : parseKeys(action.argument)) session.send(key);
+          for (const auto& key : parseKeys(action.argument)) session.sendKey(key);
           exits.push_back(session.timeExit());
           exited = true;
           keysSent = true;
@@ -976,9 +727,9 @@ int main(int argc, char** argv) {
     if (start) starts.push_back(*start);
   }
   if (!starts.empty())
-    std::printf("start_ms=%.2f start_min_ms=%.2f start_max_ms=%.2f\n", median(starts),
-                *std::min_element(starts.begin(), starts.end()),
-                *std::max_element(starts.begin(), starts.end()));
+    std::printf("start_ms=%.2f start_min_ms=%.2f start_max_ms=%.2f start_bytes=%zu\n",
+                median(starts), *std::min_element(starts.begin(), starts.end()),
+                *std::max_element(starts.begin(), starts.end()), startBytes);
   if (!exits.empty())
     std::printf("exit_ms=%.2f exit_min_ms=%.2f exit_max_ms=%.2f\n", median(exits),
                 *std::min_element(exits.begin(), exits.end()),

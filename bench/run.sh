@@ -1,20 +1,68 @@
 #!/usr/bin/env bash
 # Whole-process figures for qvu, printed as Markdown tables:
 #   a. start-up to the first complete screen and the exit after a key, in a
-#      pseudo-terminal of 80 x 25, beside dialog and whiptail;
-#   b. bytes written to the terminal per key beside the least possible;
+#      pseudo-terminal of 80 x 25, beside dialog and whiptail, and beside
+#      the start-up floor (qvu_startup_floor);
+#   b. bytes written to the terminal per key beside a reference encoder's
+#      count for the same change;
 #   c. the file picker's directory search and sort on 100,000 files beside
-#      find, with peak memory.
+#      find, with peak memory, and read to its end beside its floor
+#      (qvu_list_floor).
 # Figures only: nothing here passes or fails on a time.
 #
-# Usage: bench/run.sh [BUILD_DIR]      (default: build-bench in the repo)
-# RUNS=N sets the runs per start-up figure (default 20).
+# Usage: bench/run.sh [BUILD_DIR]         (default: build-bench in the repo)
+#        bench/run.sh --fuzz [BUILD_DIR]  the key fuzz instead, on every CPU
+# RUNS=N sets the runs per start-up figure (default 20), START_PAIRS the
+# pairs of qvu and its start-up floor (default 40); FUZZ_SECONDS the fuzz's
+# length (default 600).
 # The inner parts: BUILD_DIR/bench/qvu_bench (Google Benchmark).
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+FUZZ=false
+if [ "${1:-}" = --fuzz ]; then
+  FUZZ=true
+  shift
+fi
 BUILD=${1:-$ROOT/build-bench}
 RUNS=${RUNS:-20}
+START_PAIRS=${START_PAIRS:-40}
+
+# ---- the key fuzz at scale -------------------------------------------------
+# One qvu_fuzz per CPU, each with a seed of its own, its saves in a scratch
+# folder (in memory where /dev/shm is there, since every write-back is
+# flushed to disk) and HOME and the XDG folders pointed at scratch too.
+if $FUZZ; then
+  seconds=${FUZZ_SECONDS:-600}
+  cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON >/dev/null
+  cmake --build "$BUILD" -j"$(nproc)" --target qvu_fuzz >/dev/null
+  scratch_root=/dev/shm
+  [ -d "$scratch_root" ] && [ -w "$scratch_root" ] || scratch_root=${TMPDIR:-/tmp}
+  scratch=$(mktemp -d "$scratch_root/qvu-fuzz.XXXXXX")
+  trap 'rm -rf "$scratch"' EXIT
+  mkdir -p "$scratch/home" "$scratch/state" "$scratch/cache"
+  cpus=$(nproc)
+  echo "## qvu key fuzz: $cpus processes x ${seconds} s, $(date -u '+%Y-%m-%d %H:%M UTC')"
+  pids=()
+  for ((seed = 1; seed <= cpus; seed++)); do
+    HOME=$scratch/home XDG_STATE_HOME=$scratch/state XDG_CACHE_HOME=$scratch/cache \
+      TMPDIR=$scratch "$BUILD/tests/qvu_fuzz" "$seconds" "$seed" >"$scratch/seed$seed.txt" 2>&1 &
+    pids+=($!)
+  done
+  failed=0
+  for pid in "${pids[@]}"; do wait "$pid" || failed=$((failed + 1)); done
+  grep -h "^damage:" "$scratch"/seed*.txt || true
+  # "R runs, E ended the program, W write-backs, A abandons, D runs wrote back or abandoned, X damaged"
+  cat "$scratch"/seed*.txt | awk -v cpus="$cpus" -v failed="$failed" '
+    / runs, / { r += $1; e += $3; w += $7; a += $9; d += $11; x += $(NF - 1) }
+    END {
+      printf "| sessions | ended the program | write-backs | abandons | sessions that wrote back or abandoned | damaged files |\n"
+      printf "|---:|---:|---:|---:|---:|---:|\n"
+      printf "| %d | %d | %d | %d | %d (%.0f%%) | %d |\n", r, e, w, a, d, r ? 100 * d / r : 0, x
+      if (failed) printf "\n%d of %d processes failed\n", failed, cpus
+    }'
+  exit "$((failed > 0))"
+fi
 
 # ---- what the figures need -------------------------------------------------
 need=()
@@ -22,6 +70,8 @@ command -v dialog >/dev/null || need+=(dialog)
 command -v whiptail >/dev/null || need+=(whiptail)
 [ -x /usr/bin/time ] || need+=(time)
 [ -e /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
+[ -e /usr/include/vterm.h ] || need+=(libvterm-dev)
+command -v pkg-config >/dev/null || need+=(pkg-config)
 if [ ${#need[@]} -gt 0 ]; then
   sudo=()
   [ "$(id -u)" -eq 0 ] || sudo=(sudo)
@@ -31,15 +81,21 @@ if [ ${#need[@]} -gt 0 ]; then
 fi
 
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$BUILD" -j"$(nproc)" --target qvu qvu-samples qvu_pty_driver qvu_pick_listing >/dev/null
+cmake --build "$BUILD" -j"$(nproc)" --target qvu qvu_pty_driver qvu_pick_listing \
+  qvu_startup_floor qvu_startup_floor_iostream qvu_list_floor >/dev/null
 
 QVU=$BUILD/qvu
 DRIVER=$BUILD/bench/qvu_pty_driver
 LISTING=$BUILD/bench/qvu_pick_listing
-SAMPLES=$BUILD/qvu-samples
+FLOOR=$BUILD/bench/qvu_startup_floor
+FLOOR_IOSTREAM=$BUILD/bench/qvu_startup_floor_iostream
+LIST_FLOOR=$BUILD/bench/qvu_list_floor
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/qvu-bench.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
+# The programs measured keep nothing in the real home.
+mkdir -p "$WORK/home" "$WORK/state" "$WORK/cache"
+export HOME=$WORK/home XDG_STATE_HOME=$WORK/state XDG_CACHE_HOME=$WORK/cache
 
 # key=value from the driver's output.
 field() { sed -n "s/.*\<$1=\([^ ]*\).*/\1/p" | head -n 1; }
@@ -61,50 +117,85 @@ WHIPTAIL=(whiptail --notags --menu "Main menu" 10 40 3 "${MENU_ITEMS[@]}")
 QVU_READY=(--wait "Version 9/07/94" --wait "Quit")
 BOX_READY=(--wait "Quit" --wait "Cancel")
 
-startup_row() {
-  local name=$1
-  shift
-  local ready=() command=()
-  while [ "$1" != "--" ]; do ready+=("$1"); shift; done
-  shift
-  command=("$@")
-  local esc enter
-  esc=$("$DRIVER" --repeat "$RUNS" --dir "$WORK/empty" "${ready[@]}" --exit esc -- "${command[@]}")
-  enter=$("$DRIVER" --repeat "$RUNS" --dir "$WORK/empty" "${ready[@]}" --exit enter -- "${command[@]}")
-  printf '| %s | %s | %s–%s | %s | %s |\n' "$name" \
-    "$(field start_ms <<<"$esc")" "$(field start_min_ms <<<"$esc")" "$(field start_max_ms <<<"$esc")" \
-    "$(field exit_ms <<<"$esc")" "$(field exit_ms <<<"$enter")"
+# One run of a program to its first screen and out with the key given:
+# "start_ms exit_ms".
+startup_run() {
+  local program=$1 key=$2 out
+  case $program in
+    qvu) out=$("$DRIVER" --dir "$WORK/empty" "${QVU_READY[@]}" --exit "$key" -- "$QVU") ;;
+    dialog) out=$("$DRIVER" --dir "$WORK/empty" "${BOX_READY[@]}" --exit "$key" -- "${DIALOG[@]}") ;;
+    whiptail) out=$("$DRIVER" --dir "$WORK/empty" "${BOX_READY[@]}" --exit "$key" -- "${WHIPTAIL[@]}") ;;
+  esac
+  echo "$(field start_ms <<<"$out") $(field exit_ms <<<"$out")"
 }
 
-echo "### a. Start-up and exit in a pseudo-terminal (80 x 25, TERM=xterm-256color, median of $RUNS runs)"
+# The three programs in turn, run after run, so that all see the same machine.
+for ((i = 0; i < RUNS; i++)); do
+  for program in qvu dialog whiptail; do
+    startup_run "$program" esc >>"$WORK/esc_$program"
+    startup_run "$program" enter >>"$WORK/enter_$program"
+  done
+done
+
+startup_row() {
+  local name=$1 program=$2
+  printf '| %s | %s | %s–%s | %s | %s |\n' "$name" "$(cut -d' ' -f1 "$WORK/esc_$program" | median)" \
+    "$(cut -d' ' -f1 "$WORK/esc_$program" | sort -n | head -n 1)" \
+    "$(cut -d' ' -f1 "$WORK/esc_$program" | sort -n | tail -n 1)" \
+    "$(cut -d' ' -f2 "$WORK/esc_$program" | median)" "$(cut -d' ' -f2 "$WORK/enter_$program" | median)"
+}
+
+echo "### a. Start-up and exit in a pseudo-terminal (80 x 25, TERM=xterm-256color, median of $RUNS runs, interleaved)"
 echo
 echo "| program | start to first complete screen, ms | range, ms | Esc to exit, ms | Enter to exit, ms |"
 echo "|---|---:|---:|---:|---:|"
-startup_row "qvu" "${QVU_READY[@]}" -- "$QVU"
-startup_row "dialog --menu" "${BOX_READY[@]}" -- "${DIALOG[@]}"
-startup_row "whiptail --menu" "${BOX_READY[@]}" -- "${WHIPTAIL[@]}"
+startup_row "qvu" qvu
+startup_row "dialog --menu" dialog
+startup_row "whiptail --menu" whiptail
 echo
 echo "Start: from fork to the last byte of the first screen (the output then pauses for 150 ms)."
 echo "Exit: from writing the key to the end of the process. A lone Esc waits for the"
 echo "rest of a possible escape sequence: qvu 25 ms, whiptail (newt) 500 ms, dialog (ncurses ESCDELAY) 1000 ms."
 echo
 
+# qvu beside its floor: a C++ program linked the same way that only sets raw
+# mode and writes one frame of qvu's size in one write; and the same floor
+# with <iostream> in, for what the standard streams' set-up adds. Runs
+# interleaved, so that all see the same machine; a difference is the median
+# of the runs' differences.
+frame_bytes=$("$DRIVER" --dir "$WORK/empty" "${QVU_READY[@]}" --exit enter -- "$QVU" | field start_bytes)
+start_ms() { "$DRIVER" --dir "$WORK/empty" "${QVU_READY[@]}" --exit enter -- "$@" | field start_ms; }
+for ((i = 0; i < START_PAIRS; i++)); do
+  echo "$(start_ms "$QVU") $(start_ms "$FLOOR" "$frame_bytes") $(start_ms "$FLOOR_IOSTREAM" "$frame_bytes")"
+done >"$WORK/start_pairs"
+echo "| start to first complete screen ($frame_bytes bytes), $START_PAIRS interleaved runs of each | ms |"
+echo "|---|---:|"
+echo "| qvu | $(cut -d' ' -f1 "$WORK/start_pairs" | median) |"
+echo "| floor: qvu_startup_floor (C++, libstdc++ shared, raw mode, one write) | $(cut -d' ' -f2 "$WORK/start_pairs" | median) |"
+echo "| qvu − floor (median of the pairs' differences; goal at most 0.3) | $(awk '{ printf "%.2f\n", $1 - $2 }' "$WORK/start_pairs" | median) |"
+echo "| the floor with <iostream> in (qvu_startup_floor_iostream) − floor | $(awk '{ printf "%.2f\n", $3 - $2 }' "$WORK/start_pairs" | median) |"
+echo
+
 # ---- b. bytes per key ------------------------------------------------------
-"$SAMPLES" --many 60 "$WORK/saves60" >/dev/null
-"$SAMPLES" --many 64 "$WORK/saves64" >/dev/null
+"$QVU" samples --many 60 "$WORK/saves60" >/dev/null
+"$QVU" samples --many 64 "$WORK/saves64" >/dev/null
 
 bytes_row() {
   local name=$1 output=$2
   local line
   line=$(grep '^measure' <<<"$output" | tail -n 1)
-  printf '| %s | %s | %s | %s | %s |\n' "$name" "$(field bytes <<<"$line")" "$(field least <<<"$line")" \
-    "$(field least_exact <<<"$line")" "$(field cells_exact <<<"$line")"
+  local bytes reference
+  bytes=$(field bytes <<<"$line")
+  reference=$(field reference_exact <<<"$line")
+  printf '| %s | %s | %s | %s | %s | %s |\n' "$name" "$bytes" "$(field reference <<<"$line")" \
+    "$reference" "$(awk -v b="$bytes" -v r="$reference" 'BEGIN { if (r > 0) printf "%.2f", b / r; else print (b > 0 ? "inf" : "1.00") }')" \
+    "$(field cells_exact <<<"$line")"
 }
 
 echo "### b. Bytes written to the terminal per key"
 echo
-echo "| change | bytes written | least (blank: any foreground) | least (exact colours) | cells changed |"
-echo "|---|---:|---:|---:|---:|"
+echo "| change | bytes written | reference (blank: any foreground) | reference (exact colours) | written / reference (exact) | cells changed |"
+echo "|---|---:|---:|---:|---:|---:|"
 bytes_row "main menu, highlight move (Down): qvu" \
   "$("$DRIVER" --dir "$WORK/empty" "${QVU_READY[@]}" --measure down -- "$QVU")"
 bytes_row "main menu, highlight move (Down): dialog" \
@@ -125,8 +216,9 @@ bytes_row "site number prompt to VIEWING screen (Enter)" \
 bytes_row "VIEWING screen drawn again (Enter)" \
   "$("$DRIVER" --dir "$WORK/saves60" "${QVU_READY[@]}" "${SITE_PROMPT[@]}" --key 7+enter --wait "F9 - Exit" --measure enter -- "$QVU")"
 echo
-echo "Least: what a reference encoder needs for the same change, from the terminal's"
-echo "state before the key: for each changed cell in row order the cheapest cursor move"
+echo "Reference: what a greedy reference encoder needs for the same change (a count,"
+echo "not a proven minimum), from the terminal's state before the key: for each changed"
+echo "cell in row order the cheapest cursor move"
 echo "(CUP, CHA, CUF, CUB, BS, CR, VPA, CUD, CUU, or re-sending the unchanged cells"
 echo "between when they are in the current colours), the shortest SGR to its colours"
 echo "(only what differs, or a reset and what is needed), its UTF-8 bytes; then the"
@@ -187,6 +279,22 @@ echo "| what | files / *.SAV | PickFile call, ms | whole process, ms | peak RSS,
 echo "|---|---|---:|---:|---:|"
 search_rows "$WORK/dir10000" 10,000
 search_rows "$WORK/dir400" 400
+echo
+echo
+
+# The picker read to its end beside its floor, a C program that reads the
+# same folder and matches the names (no stat, no sort): one call in each of
+# a pair of fresh processes, the pairs interleaved, as the floor itself
+# moves between runs.
+pairs=21
+for ((i = 0; i < pairs; i++)); do
+  echo "$("$LISTING" "$WORK/dir400" 1 | field median_ms) $("$LIST_FLOOR" "$WORK/dir400" 1 | field median_ms)"
+done >"$WORK/list_pairs"
+echo "| the picker read to its end: 100,000 files / 400 *.SAV, $pairs interleaved pairs | ms |"
+echo "|---|---:|"
+echo "| qvu's picker (PickFile: search, sort, window) | $(cut -d' ' -f1 "$WORK/list_pairs" | median) |"
+echo "| floor: qvu_list_floor (C: opendir, readdir, strcasecmp on the end; no stat, no sort) | $(cut -d' ' -f2 "$WORK/list_pairs" | median) |"
+echo "| qvu / floor (median of the pairs' ratios; goal at most 1.10) | $(awk '{ printf "%.3f\n", $1 / $2 }' "$WORK/list_pairs" | median) |"
 echo
 echo "qvu_pick_listing runs PickFile(\"*.SAV\", ...) through the headless backend: the"
 echo "directory search, the sort and the window drawn, closed by a scripted Esc. The"

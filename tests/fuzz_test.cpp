@@ -8,6 +8,10 @@ TEST(KeyFuzz, RandomKeyStreamsLeaveTheFilesSound) {
   const FuzzOutcome outcome = FuzzProgram(1994, 300, 120);
   EXPECT_EQ(outcome.failure, "");
   EXPECT_EQ(outcome.runs, 300);
-  // Some streams must reach an end of the program, or the fuzz explores little.
+  // The walks must reach the program's end, its write-back and its abandon,
+  // in most runs, or the fuzz explores little of what matters.
   EXPECT_GT(outcome.exits, 0);
+  EXPECT_GT(outcome.writeBacks, 0);
+  EXPECT_GT(outcome.abandons, 0);
+  EXPECT_GT(outcome.decided, outcome.runs / 2);
 }

@@ -28,6 +28,9 @@ class ModelTerminal {
   // Replays the bytes; `written` holds the cells they wrote (1-based row, column).
   void replay(const std::string& bytes) {
     written.clear();
+    const std::pair start(row, column);
+    shownAt_.clear();
+    noteCursor();
     std::size_t i = 0;
     while (i < bytes.size()) {
       const auto ch = static_cast<unsigned char>(bytes[i]);
@@ -43,7 +46,9 @@ class ModelTerminal {
       } else {
         i = character(bytes, i);
       }
+      noteCursor();
     }
+    expectNoFlicker(start);
   }
 
   const Cell& at(int atRow, int atColumn) const {
@@ -56,6 +61,33 @@ class ModelTerminal {
   std::string cursorShape = "default";
 
  private:
+  void noteCursor() {
+    if (cursorVisible) shownAt_.insert({row, column});
+  }
+
+  // A visible cursor never runs across the screen: besides where it stood
+  // before and where it ends, it showed only on written cells of that one
+  // row, with no unwritten cell between them and those two places.
+  void expectNoFlicker(std::pair<int, int> start) const {
+    std::set<std::pair<int, int>> ends{start};
+    if (cursorVisible) ends.insert({row, column});
+    std::set<std::pair<int, int>> between;
+    for (const auto& at : shownAt_)
+      if (!ends.contains(at)) between.insert(at);
+    if (between.empty()) return;
+    std::set<std::pair<int, int>> allowed = written;
+    allowed.insert(ends.begin(), ends.end());
+    between.insert(ends.begin(), ends.end());
+    const auto [first, last] = std::pair(*between.begin(), *between.rbegin());
+    if (first.first != last.first) {
+      ADD_FAILURE() << "the cursor showed on rows " << first.first << " and " << last.first;
+      return;
+    }
+    for (int at = first.second; at <= last.second; ++at)
+      if (!allowed.contains({first.first, at}))
+        ADD_FAILURE() << "the cursor showed across the unwritten cell " << first.first << "," << at;
+  }
+
   std::size_t character(const std::string& bytes, std::size_t i) {
     const auto lead = static_cast<unsigned char>(bytes[i]);
     const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
@@ -155,6 +187,7 @@ class ModelTerminal {
   int fg_ = -1, bg_ = -1;
   bool bold_ = false;
   bool pastEdge_ = false;
+  std::set<std::pair<int, int>> shownAt_;
 };
 
 // An 80 x 25 PC screen holding every code page byte, in changing colours,
@@ -228,31 +261,47 @@ TEST(TerminalOutput, BlanksWithOnlyANewForegroundAreNotSentUnlessTheCursorIsOnTh
   EXPECT_EQ(std::pair(terminal.row, terminal.column), std::pair(3, 10));
 }
 
-TEST(TerminalOutput, ACellBehindTheCursorIsReachedByARelativeMove) {
-  ScreenWriter writer(TerminalKind::Xterm);
-  writer.resize(80, 25);
-  ModelTerminal terminal(80, 25);
-  Screen screen = PcScreen();
-  screen.setCursor({69, 24, CursorShape::HalfBlock});
-  terminal.replay(writer.render(screen));
-
-  // A digit typed over the one left of the cursor, then a cell further
-  // back on the same row, in the colour last written (no SGR): the cursor
-  // hidden and shown again around each, a backspace or CUB to the cell,
-  // and for the second a CUF back to the cursor.
+TEST(TerminalOutput, TypingBesideTheCursorKeepsItShownElsewhereItIsHidden) {
+  // The cursor stands at row 24, column 69, as in a field; each case writes
+  // '7's in the colour last written (no SGR) over columns first..last of a
+  // row, and leaves the cursor at endColumn of row 24. The model terminal
+  // fails a frame whose cursor shows across cells it did not write.
   struct Case {
-    int column;
-    std::size_t mostBytes;
+    const char* what;
+    int row, first, last, endColumn;
+    std::size_t bytes;
   };
-  const Byte colour = screen.at(25, 80).attr;
-  for (const auto [column, mostBytes] : {Case{68, 6 + 1 + 1 + 6}, Case{60, 6 + 4 + 1 + 4 + 6}}) {
-    screen.put(24, column, Cell{'7', colour});
-    const std::string bytes = writer.render(screen);
-    terminal.replay(bytes);
-    EXPECT_EQ(terminal.written, (std::set<std::pair<int, int>>{{24, column}})) << column;
-    EXPECT_EQ(terminal.at(24, column).ch, U'7') << column;
-    EXPECT_EQ(std::pair(terminal.row, terminal.column), std::pair(24, 69)) << column;
-    EXPECT_LE(bytes.size(), mostBytes) << column;
+  const Case table[] = {
+      {"a digit left of the cursor: a backspace and the digit", 24, 68, 68, 69, 2},
+      {"a digit under the cursor, which moves on", 24, 69, 69, 70, 1},
+      {"three digits ending left of the cursor", 24, 66, 68, 69, 4 + 3},
+      {"a digit left of the cursor, which moves back onto it", 24, 68, 68, 68, 2 + 1},
+      {"a cell further back: hidden, CUB, CUF, shown", 24, 60, 60, 69, 6 + 4 + 1 + 4 + 6},
+      {"a cell past the cursor on its row", 24, 75, 75, 69, 6 + 4 + 1 + 4 + 6},
+      {"a cell on another row", 3, 10, 10, 69, 6 + 7 + 1 + 8 + 6},
+  };
+  for (const auto& [what, row, first, last, endColumn, bytes] : table) {
+    ScreenWriter writer(TerminalKind::Xterm);
+    writer.resize(80, 25);
+    ModelTerminal terminal(80, 25);
+    Screen screen = PcScreen();
+    screen.setCursor({69, 24, CursorShape::HalfBlock});
+    terminal.replay(writer.render(screen));
+
+    const Byte colour = screen.at(25, 80).attr;
+    std::set<std::pair<int, int>> cells;
+    for (int column = first; column <= last; ++column) {
+      screen.put(row, column, Cell{'7', colour});
+      cells.insert({row, column});
+    }
+    screen.setCursor({endColumn, 24, CursorShape::HalfBlock});
+    const std::string out = writer.render(screen);
+    terminal.replay(out);
+    EXPECT_EQ(terminal.written, cells) << what;
+    EXPECT_EQ(terminal.at(row, first).ch, U'7') << what;
+    EXPECT_EQ(std::pair(terminal.row, terminal.column), std::pair(24, endColumn)) << what;
+    EXPECT_TRUE(terminal.cursorVisible) << what;
+    EXPECT_EQ(out.size(), bytes) << what;
   }
 }
 
@@ -333,6 +382,7 @@ TEST(TerminalOutput, ResizePaintsTheNewSizeInFull) {
   writer.render(screen);
   writer.resize(90, 27);
   ModelTerminal terminal(90, 27);
+  terminal.cursorVisible = false;  // as the first frame left it
   terminal.replay(writer.repaint());
   EXPECT_EQ(terminal.written.size(), 90u * 27u);
   ExpectShows(terminal, screen, 2, 6, 25, 80);

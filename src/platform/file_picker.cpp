@@ -4,10 +4,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "dos_errors.h"
@@ -29,21 +30,42 @@ constexpr int CellWidth = 15;  // a blank, a name of up to 13 characters, a blan
 constexpr std::size_t MaxNames = 500;
 constexpr Byte HiddenAttribute = 2;
 
-char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+// ASCII only, as the C locale the program runs in.
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // "*" and "?" over the whole name, letters in either case: DOS knew no case,
-// so GAME1.SAV and game1.sav both answer "*.SAV".
+// so GAME1.SAV and game1.sav both answer "*.SAV". After a mismatch the match
+// goes back only to the last "*", which then takes one more character.
 bool matches(const char* pattern, const char* name) {
-  for (; *pattern != '\0'; ++pattern, ++name) {
+  const char* star = nullptr;
+  const char* resume = nullptr;
+  while (*name != '\0') {
     if (*pattern == '*') {
-      for (const char* rest = name;; ++rest) {
-        if (matches(pattern + 1, rest)) return true;
-        if (*rest == '\0') return false;
-      }
+      star = ++pattern;
+      resume = name;
+    } else if (*pattern != '\0' && (*pattern == '?' || upper(*pattern) == upper(*name))) {
+      ++pattern;
+      ++name;
+    } else if (star != nullptr) {
+      pattern = star;
+      name = ++resume;
+    } else {
+      return false;
     }
-    if (*name == '\0' || (*pattern != '?' && upper(*pattern) != upper(*name))) return false;
   }
-  return *name == '\0';
+  while (*pattern == '*') ++pattern;
+  return *pattern == '\0';
+}
+
+// The same for a pattern of one "*" followed by plain characters ("*.SAV"):
+// only the end of the name is compared.
+bool endsLike(const char* name, std::string_view tail) {
+  const std::size_t length = std::strlen(name);
+  if (length < tail.size()) return false;
+  name += length - tail.size();
+  for (const char c : tail)
+    if (upper(c) != upper(*name++)) return false;
+  return true;
 }
 
 // The root has its slash already.
@@ -64,6 +86,10 @@ int listMatchingFiles(const std::string& directory, const std::string& pattern, 
   names.clear();
   const std::unique_ptr<DIR, DirCloser> dir(::opendir(directory.c_str()));
   if (!dir) return errno;
+  const int folder = ::dirfd(dir.get());
+  const bool tailOnly = pattern.size() > 1 && pattern[0] == '*' &&
+                        pattern.find_first_of("*?", 1) == std::string::npos;
+  const std::string_view tail = std::string_view(pattern).substr(tailOnly ? 1 : 0);
   while (names.size() < limit) {
     errno = 0;
     const dirent* entry = ::readdir(dir.get());
@@ -71,11 +97,18 @@ int listMatchingFiles(const std::string& directory, const std::string& pattern, 
       if (errno != 0) return errno;
       break;
     }
-    const std::string name = entry->d_name;
-    if ((name[0] == '.' && !withHidden) || !matches(pattern.c_str(), name.c_str())) continue;
-    struct stat info {};
-    if (::stat(inDirectory(directory, name).c_str(), &info) == 0 && S_ISREG(info.st_mode))
-      names.push_back(name);
+    // Most names of a large folder do not match: they cost no string.
+    const char* name = entry->d_name;
+    if (name[0] == '.' && !withHidden) continue;
+    if (tailOnly ? !endsLike(name, tail) : !matches(pattern.c_str(), name)) continue;
+    // The directory tells the type; only a link, or a file system that
+    // does not say, needs a look at the file (a link's target).
+    bool regular = entry->d_type == DT_REG;
+    if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+      struct stat info {};
+      regular = ::fstatat(folder, name, &info, 0) == 0 && S_ISREG(info.st_mode);
+    }
+    if (regular) names.emplace_back(name);
   }
   // Byte order, so that GAME.SAV comes before GAME1.SAV.
   std::sort(names.begin(), names.end());

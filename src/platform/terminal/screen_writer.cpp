@@ -118,6 +118,13 @@ std::string ScreenWriter::render(const Screen& frame) {
   const int cursorRow = cursorShown ? top + frame.cursor().row - 1 : -1;
   const int cursorColumn = left + frame.cursor().column - 1;
 
+  // The cursor need not be hidden while cells are written when it only
+  // passes over them: one unbroken run on its row, which it starts beside
+  // (or on) and ends beside (or on), as when a character is typed in a field.
+  const std::optional<std::pair<int, int>> start = position_;
+  int written = 0, runRow = 0, runFirst = 0, runLast = 0;
+  bool oneRun = true;
+
   std::string out;
   std::string cells;
   for (int row = 0; row < rows_; ++row) {
@@ -140,6 +147,14 @@ std::string ScreenWriter::render(const Screen& frame) {
       if (shownValid_ && isBlank(current.ch) && isBlank(wanted.ch) && current.bg == wanted.bg &&
           !(row == cursorRow && column == cursorColumn))
         continue;
+      if (written == 0) {
+        runRow = row + 1;
+        runFirst = column + 1;
+      } else if (row + 1 != runRow || column + 1 != runLast + 1) {
+        oneRun = false;
+      }
+      runLast = column + 1;
+      ++written;
       moveTo(cells, row + 1, column + 1);
       setPen(cells, Pen{wanted.fg, wanted.bg});
       cells += cp437::toUtf8(wanted.ch);
@@ -153,13 +168,20 @@ std::string ScreenWriter::render(const Screen& frame) {
     }
   }
   shownValid_ = true;
-  // Hidden while the cells are written, so that it does not run across.
-  if (!cells.empty() && cursorVisible_ != false) {
+
+  const int endRow = top + frame.cursor().row, endColumn = left + frame.cursor().column;
+  auto besideRun = [&](int column) { return column >= runFirst - 1 && column <= runLast + 1; };
+  const bool passesOver =
+      oneRun && start && cursorShown && start->first == runRow && endRow == runRow &&
+      endColumn >= 1 && endColumn <= columns_ && besideRun(start->second) && besideRun(endColumn) &&
+      (runLast == columns_ || runLast + 1 == start->second || runLast + 1 == endColumn);
+  // Otherwise hidden while the cells are written, so that it does not run across.
+  if (written > 0 && cursorVisible_ != false && !passesOver) {
     out += "\x1b[?25l";
     cursorVisible_ = false;
   }
   out += cells;
-  placeCursor(out, top + frame.cursor().row, left + frame.cursor().column, frame.cursor().shape);
+  placeCursor(out, endRow, endColumn, frame.cursor().shape);
   return out;
 }
 
