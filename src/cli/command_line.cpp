@@ -441,7 +441,14 @@ argument that is not a verb, the screens open straight at that save's sites.
 A SITE is a number 1 to 49, a site's name (letters in either case), or all.
 A FIELD is ore, energy, life-support, humans or robots; a VALUE 0 to 9999, in
 decimal or as $ and hex digits ('ore=$270F').
-Every write makes a backup first and is one write-back of the whole record.
+Every write, here and in the editor, first copies the whole save into the
+backup store, $XDG_STATE_HOME/qvu/backups (~/.local/state/qvu/backups), which
+keeps the newest 20 of each save; a save that changed on disk since it was
+read is never written over unasked (the editor asks, the verbs exit 75).
+
+The screens: start qvu in the folder of the saves. Ctrl-\ is Ctrl-Break;
+suspend with kill -TSTP and fg (Ctrl-Z is a key). TERM=dumb is refused;
+ESCDELAY sets the wait for a lone Esc (25 ms; 300 ms at the F9/F10 prompt).
 
 Exit status: 0 done; 1 diff found differences (or the screens need a
 terminal); 64 a bad command line or document; 73 no backup could be made
