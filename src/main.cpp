@@ -5,8 +5,9 @@
 #include <filesystem>
 #include <string>
 
-#include "cli/command_line.h"
+#include "cli/verbs.h"
 #include "platform/backend.h"
+#include "platform/process.h"
 #include "platform/runtime.h"
 #include "platform/terminal/terminal_backend.h"
 #include "savegame/game_selection.h"
@@ -15,7 +16,12 @@
 
 int main(int argc, char** argv) {
   const bool givenFile = argc == 2 && argv[1][0] != '-' && !IsCommandLineVerb(argv[1]);
-  if (argc > 1 && !givenFile) return RunCommandLine(argc, argv);
+  if (argc > 1 && !givenFile) {
+    std::string error;
+    platform::execHelper("qvu-cli", QVU_HELPER_FOLDER, argv, error);
+    std::fprintf(stderr, "qvu: cannot run the command line (%s)\n", error.c_str());
+    return 127;
+  }
 
   std::string error;
   auto terminal = platform::openTerminal(error);

@@ -9,11 +9,15 @@ trap 'rm -rf "$prefix"' EXIT
 "$cmake" --install "$build" --prefix "$prefix" >/dev/null
 
 fail() { echo "install_test: $*" >&2; exit 1; }
-# The program, its manual page, the licence and the changelog; nothing else.
+# The program, the command line it execs, its manual page, the licence and
+# the changelog; nothing else.
 installed=$(cd "$prefix" && find . -type f -o -type l | sort | tr '\n' ' ')
-expected="./bin/qvu ./share/doc/qvu/changelog.gz ./share/doc/qvu/copyright ./share/man/man1/qvu.1.gz "
+expected="./bin/qvu ./libexec/qvu/qvu-cli ./share/doc/qvu/changelog.gz ./share/doc/qvu/copyright ./share/man/man1/qvu.1.gz "
 [[ $installed == "$expected" ]] || fail "installed: $installed"
 [[ -x $prefix/bin/qvu ]] || fail "bin/qvu is not executable"
+# Installed, qvu finds its command line in the helper folder, not beside it.
+answer=$(HOME=$prefix "$prefix/bin/qvu" --version </dev/null 2>&1) || fail "qvu --version: $answer"
+[[ $answer == "qvu "* ]] || fail "qvu --version says '$answer'"
 gzip -dc "$prefix/share/man/man1/qvu.1.gz" | grep -q '^\.TH QVU 1 ' || fail "qvu.1.gz has no .TH QVU 1 line"
 gzip -dc "$prefix/share/doc/qvu/changelog.gz" | head -n 1 | grep -q '^qvu (' || fail "changelog.gz is not qvu's changelog"
 grep -q '^License: Expat' "$prefix/share/doc/qvu/copyright" || fail "the copyright file names no licence"

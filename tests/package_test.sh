@@ -33,7 +33,7 @@ bad=$(grep -E '^[EW]: |hardening-no-' <<<"$lintian_out" || true)
 root=$(mktemp -d "${TMPDIR:-/tmp}/qvu-package-XXXXXX")
 trap 'rm -rf "$root"' EXIT
 dpkg-deb -x "$deb" "$root"
-expected="./usr/bin/qvu ./usr/share/doc/qvu/changelog.gz ./usr/share/doc/qvu/copyright ./usr/share/man/man1/qvu.1.gz "
+expected="./usr/bin/qvu ./usr/libexec/qvu/qvu-cli ./usr/share/doc/qvu/changelog.gz ./usr/share/doc/qvu/copyright ./usr/share/man/man1/qvu.1.gz "
 files=$(cd "$root" && find . -type f -o -type l | sort | tr '\n' ' ')
 [[ $files == "$expected" ]] || fail "files in the package: $files"
 

@@ -27,9 +27,6 @@ namespace {
 
 using nlohmann::ordered_json;
 
-constexpr const char* Verbs[] = {"list",   "sites", "show",    "set",     "export",
-                                 "import", "diff",  "backups", "restore", "samples"};
-
 // A usage error found after parsing: the same form as CLI11's own.
 struct UsageError {
   std::string message;
@@ -464,12 +461,6 @@ See qvu(1) for more.)";
 
 }  // namespace
 
-bool IsCommandLineVerb(std::string_view word) {
-  for (const char* verb : Verbs)
-    if (word == verb) return true;
-  return false;
-}
-
 int RunCommandLine(int argc, char** argv) {
   CLI::App app{"qvu views and edits the sites of a strategy game's saved games (*.SAV).", "qvu"};
   app.set_version_flag("-V,--version", "qvu " QVU_VERSION, "Print the version and exit");
@@ -538,7 +529,8 @@ int RunCommandLine(int argc, char** argv) {
   // CLI11 would only say that a verb is required.
   if (argc > 1 && argv[1][0] != '-' && !IsCommandLineVerb(argv[1])) {
     std::string known;
-    for (const char* verb : Verbs) known += known.empty() ? verb : std::string(", ") + verb;
+    for (const char* verb : CommandLineVerbs)
+      known += known.empty() ? verb : std::string(", ") + verb;
     return ReportUsage("unknown verb \"" + std::string(argv[1]) + "\" (the verbs: " + known + ")");
   }
   try {

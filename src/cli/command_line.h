@@ -2,7 +2,7 @@
 // of them touches the terminal's modes or the screen.
 #pragma once
 
-#include <string_view>
+#include "cli/verbs.h"
 
 // Exit codes beside 0 and the DOS error numbers (the last three as in
 // sysexits.h).
@@ -11,8 +11,8 @@ constexpr int ExitUsage = 64;          // a bad command line
 constexpr int ExitNoBackup = 73;       // no backup could be made, so nothing was written
 constexpr int ExitChangedOnDisk = 75;  // the file changed between its read and its write
 
-// One of the command line's verbs ("list", "set", ...).
-bool IsCommandLineVerb(std::string_view word);
-
 // Parses and runs a command line (argv[0] the program); gives the exit code.
+// Built into qvu-cli alone: the parser's headers set up the standard streams
+// at every start of the program that holds them, which the screens need not
+// pay for.
 int RunCommandLine(int argc, char** argv);

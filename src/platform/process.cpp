@@ -1,0 +1,27 @@
+#include "process.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+namespace platform {
+
+void execHelper(const std::string& name, const std::string& relativeFolder, char** argv,
+                std::string& error) {
+  std::error_code failure;
+  const auto self = std::filesystem::read_symlink("/proc/self/exe", failure);
+  if (failure) {
+    error = "cannot find the running program: " + failure.message();
+    return;
+  }
+  const auto folder = self.parent_path();
+  for (const auto& candidate : {folder / relativeFolder / name, folder / name}) {
+    ::execv(candidate.c_str(), argv);
+    error += (error.empty() ? "" : "; ") + candidate.lexically_normal().string() + ": " +
+             std::strerror(errno);
+  }
+}
+
+}  // namespace platform
