@@ -18,6 +18,13 @@ expected="./bin/qvu ./libexec/qvu/qvu-cli ./share/doc/qvu/changelog.gz ./share/d
 # Installed, qvu finds its command line in the helper folder, not beside it.
 answer=$(HOME=$prefix "$prefix/bin/qvu" --version </dev/null 2>&1) || fail "qvu --version: $answer"
 [[ $answer == "qvu "* ]] || fail "qvu --version says '$answer'"
+# Without it, a verb is refused with 127 and the places looked in.
+mkdir -p "$prefix/alone/bin"
+cp "$prefix/bin/qvu" "$prefix/alone/bin/qvu"
+status=0
+answer=$(HOME=$prefix "$prefix/alone/bin/qvu" --version </dev/null 2>&1) || status=$?
+[[ $status == 127 && $answer == "qvu: cannot run the command line ("*"qvu-cli"* ]] ||
+  fail "qvu without qvu-cli: exit $status, '$answer'"
 gzip -dc "$prefix/share/man/man1/qvu.1.gz" | grep -q '^\.TH QVU 1 ' || fail "qvu.1.gz has no .TH QVU 1 line"
 gzip -dc "$prefix/share/doc/qvu/changelog.gz" | head -n 1 | grep -q '^qvu (' || fail "changelog.gz is not qvu's changelog"
 grep -q '^License: Expat' "$prefix/share/doc/qvu/copyright" || fail "the copyright file names no licence"
