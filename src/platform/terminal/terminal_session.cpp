@@ -153,16 +153,37 @@ void writeAll(std::string_view bytes) {
   }
 }
 
+// Every signal held back for as long as it lives (see install).
+class HeldSignals {
+ public:
+  HeldSignals() {
+    sigset_t all;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &before_);
+  }
+  ~HeldSignals() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  HeldSignals(const HeldSignals&) = delete;
+  HeldSignals& operator=(const HeldSignals&) = delete;
+
+ private:
+  sigset_t before_;
+};
+
 void install(int signal, void (*handler)(int), bool keepIgnored) {
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
+  // One call sets the handler and learns the old action: with some eighty
+  // signals, a second call each is a tenth of a millisecond at every start.
+  // A signal ignored on start (nohup) stays ignored; the caller holds the
+  // signals back meanwhile, so that one arriving in between is still dropped.
   auto& previous = previousActions[static_cast<std::size_t>(signal)];
-  sigaction(signal, nullptr, &previous);
-  // A signal ignored on start (nohup) stays ignored.
-  if (keepIgnored && previous.sa_handler == SIG_IGN) return;
-  sigaction(signal, &action, nullptr);
+  sigaction(signal, &action, &previous);
+  if (keepIgnored && previous.sa_handler == SIG_IGN) {
+    sigaction(signal, &previous, nullptr);
+    return;
+  }
   sessionUndo.push_back(
       [signal] { sigaction(signal, &previousActions[static_cast<std::size_t>(signal)], nullptr); });
 }
@@ -264,13 +285,16 @@ bool startSession(TerminalKind kind, std::string& error) {
   // Handlers first, so that from the first change on every way out puts
   // the terminal back. Ctrl-Break arrives as SIGINT (below), so SIGINT is
   // caught even when the program was started with it ignored.
-  install(SIGWINCH, onResize, false);
-  install(SIGINT, onInterrupt, false);
-  install(SIGTERM, onTermination, true);
-  install(SIGHUP, onTermination, true);
-  for (int signal : crashSignals) install(signal, onFatalSignal, false);
-  for (int signal : fatalSignals) install(signal, onFatalSignal, true);
-  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) install(signal, onFatalSignal, true);
+  {
+    const HeldSignals held;
+    install(SIGWINCH, onResize, false);
+    install(SIGINT, onInterrupt, false);
+    install(SIGTERM, onTermination, true);
+    install(SIGHUP, onTermination, true);
+    for (int signal : crashSignals) install(signal, onFatalSignal, false);
+    for (int signal : fatalSignals) install(signal, onFatalSignal, true);
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) install(signal, onFatalSignal, true);
+  }
   // A write to a closed pipe or past the file size limit fails with an
   // error the program reports, instead of killing it. Kept after the
   // session: standard error is written after it.
@@ -320,6 +344,7 @@ bool startSession(TerminalKind kind, std::string& error) {
 
   // Job control once the terminal is the program's. A stop signal ignored
   // on start (a shell without job control) stays ignored.
+  const HeldSignals held;
   install(SIGTSTP, onStop, true);
   install(SIGTTIN, onStop, true);
   install(SIGTTOU, onStop, true);
