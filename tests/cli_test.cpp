@@ -80,7 +80,7 @@ class CommandLine : public ::testing::Test {
     for (const char* folder : {"env/home", "env/state", "env/cache"})
       fs::create_directories(dir.path() / folder);
     SavedGame game;
-    samples::fillSampleGame(game, 7, UsedSites);
+    samples::FillSampleGame(game, 7, UsedSites);
     // Names of letters only, none like another, so that each test names
     // exactly the sites it means.
     for (int site = 0; site < UsedSites; ++site) {
@@ -99,7 +99,7 @@ class CommandLine : public ::testing::Test {
     game.Sites[0].Robots.set(65535);
     for (int item = 1; item <= 5; ++item)
       SiteValue(game.Sites[2], item).set(static_cast<std::uint16_t>(100 * item));
-    ASSERT_FALSE(samples::writeSampleGame(dir.path() / "G.SAV", game, SavedGameSize + 300));
+    ASSERT_FALSE(samples::WriteSampleGame(dir.path() / "G.SAV", game, SavedGameSize + 300));
     original = ReadBytes(dir.path() / "G.SAV");
     other = With(original, {{2, 1, 7}, {40, 5, 9999}});
     WriteBytes(dir.path() / "H.SAV", other);

@@ -33,9 +33,9 @@ TEST(SampleGames, SameSeedGivesSameBytesWhateverTheGameHeldBefore) {
   auto other = std::make_unique<SavedGame>();
   std::memset(first.get(), 0x00, sizeof(SavedGame));
   std::memset(second.get(), 0xFF, sizeof(SavedGame));
-  samples::fillSampleGame(*first, 7, 20);
-  samples::fillSampleGame(*second, 7, 20);
-  samples::fillSampleGame(*other, 8, 20);
+  samples::FillSampleGame(*first, 7, 20);
+  samples::FillSampleGame(*second, 7, 20);
+  samples::FillSampleGame(*other, 8, 20);
   EXPECT_EQ(RecordBytes(*first), RecordBytes(*second));
 
   // The seed reaches every part the program leaves alone.
@@ -53,8 +53,8 @@ TEST(SampleGames, SameSeedGivesSameBytesWhateverTheGameHeldBefore) {
 TEST(SampleGames, NamesAndValuesLieWhereTheGameKeepsThem) {
   TempDir dir;
   auto game = std::make_unique<SavedGame>();
-  samples::fillSampleGame(*game, 3, 30);
-  ASSERT_FALSE(samples::writeSampleGame("GAME.SAV", *game));
+  samples::FillSampleGame(*game, 3, 30);
+  ASSERT_FALSE(samples::WriteSampleGame("GAME.SAV", *game));
   const Bytes bytes = ReadBytes("GAME.SAV");
   ASSERT_EQ(bytes, RecordBytes(*game));
 
@@ -96,24 +96,24 @@ TEST(SampleGames, NamesAndValuesLieWhereTheGameKeepsThem) {
 TEST(SampleGames, WritingNeverReplacesAFile) {
   TempDir dir;
   auto game = std::make_unique<SavedGame>();
-  samples::fillSampleGame(*game, 1, UsedSites);
+  samples::FillSampleGame(*game, 1, UsedSites);
   WriteBytes("KEEP.SAV", {1, 2, 3});
-  EXPECT_EQ(samples::writeSampleGame("KEEP.SAV", *game), std::errc::file_exists);
+  EXPECT_EQ(samples::WriteSampleGame("KEEP.SAV", *game), std::errc::file_exists);
   EXPECT_EQ(ReadBytes("KEEP.SAV"), (Bytes{1, 2, 3}));
-  EXPECT_EQ(samples::writeSampleGame("missing/GAME.SAV", *game),
+  EXPECT_EQ(samples::WriteSampleGame("missing/GAME.SAV", *game),
             std::errc::no_such_file_or_directory);
 }
 
 TEST(SampleGames, LengthCutsTheRecordOrAddsAPatternedTail) {
   TempDir dir;
   auto game = std::make_unique<SavedGame>();
-  samples::fillSampleGame(*game, 5, 10);
+  samples::FillSampleGame(*game, 5, 10);
   const Bytes record = RecordBytes(*game);
   for (std::size_t length :
        {SavedGameSize, std::size_t{50000}, SavedGameSize - 1, std::size_t{0}}) {
     SCOPED_TRACE("length " + std::to_string(length));
     const std::string path = "L" + std::to_string(length) + ".SAV";
-    ASSERT_FALSE(samples::writeSampleGame(path, *game, length));
+    ASSERT_FALSE(samples::WriteSampleGame(path, *game, length));
     const Bytes bytes = ReadBytes(path);
     ASSERT_EQ(bytes.size(), length);
     const std::size_t kept = std::min(length, SavedGameSize);

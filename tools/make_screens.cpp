@@ -203,8 +203,8 @@ std::string makeSaves() {
   std::uint64_t seed = 1;
   for (std::string_view name : SaveNames) {
     const fs::path path = SavesDir / (std::string(name) + ".SAV");
-    samples::fillSampleGame(game, seed++, UsedSites);
-    if (const auto written = samples::writeSampleGame(path, game))
+    samples::FillSampleGame(game, seed++, UsedSites);
+    if (const auto written = samples::WriteSampleGame(path, game))
       return "cannot write " + path.string() + ": " + written.message();
   }
   return {};

@@ -415,10 +415,10 @@ int WriteSamples(const std::string& directory, int many) {
   int status = 0;
   auto game = std::make_unique<SavedGame>();
   for (const samples::SampleFile& sample :
-       many > 0 ? samples::manySamples(many) : samples::defaultSamples()) {
+       many > 0 ? samples::ManySamples(many) : samples::DefaultSamples()) {
     const std::filesystem::path path = std::filesystem::path(directory) / sample.name;
-    samples::fillSampleGame(*game, sample.seed, sample.namedSites);
-    error = samples::writeSampleGame(path, *game, sample.length);
+    samples::FillSampleGame(*game, sample.seed, sample.namedSites);
+    error = samples::WriteSampleGame(path, *game, sample.length);
     if (error == std::errc::file_exists) {
       std::fprintf(stderr, "qvu: %s exists; left as it is\n", path.c_str());
     } else if (error) {

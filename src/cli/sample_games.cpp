@@ -65,7 +65,7 @@ void nameSite(SiteRecord& site, Pattern& pattern, std::set<std::string>& taken) 
 
 }  // namespace
 
-void fillSampleGame(SavedGame& game, std::uint64_t seed, int namedSites) {
+void FillSampleGame(SavedGame& game, std::uint64_t seed, int namedSites) {
   Pattern pattern(seed);
   pattern.fill(reinterpret_cast<std::uint8_t*>(&game), sizeof game);
 
@@ -90,7 +90,7 @@ void fillSampleGame(SavedGame& game, std::uint64_t seed, int namedSites) {
   }
 }
 
-std::error_code writeSampleGame(const std::filesystem::path& path, const SavedGame& game,
+std::error_code WriteSampleGame(const std::filesystem::path& path, const SavedGame& game,
                                 std::size_t length) {
   std::vector<std::uint8_t> bytes(length);
   const auto* record = reinterpret_cast<const std::uint8_t*>(&game);
@@ -115,14 +115,14 @@ std::error_code writeSampleGame(const std::filesystem::path& path, const SavedGa
   return result;
 }
 
-std::vector<SampleFile> defaultSamples() {
+std::vector<SampleFile> DefaultSamples() {
   return {{"ALPHA.SAV", 1, UsedSites, SavedGameSize},
           {"BETA.SAV", 2, 12, SavedGameSize},
           {"GAMMA.SAV", 3, 30, 50000},
           {"delta.sav", 4, 5, SavedGameSize}};
 }
 
-std::vector<SampleFile> manySamples(int count) {
+std::vector<SampleFile> ManySamples(int count) {
   std::vector<SampleFile> result;
   for (int number = 1; number <= count; ++number) {
     const std::string digits = std::to_string(number);

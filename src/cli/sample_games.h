@@ -24,13 +24,13 @@ namespace samples {
 // - The other used sites: a name of ten zero bytes and values of 0, except
 //   the third one after the named run, which is named again, as a slot the
 //   game filled after a gap would be.
-void fillSampleGame(SavedGame& game, std::uint64_t seed, int namedSites);
+void FillSampleGame(SavedGame& game, std::uint64_t seed, int namedSites);
 
 // Writes the game as a new file of `length` bytes: the record, cut short
 // when length is smaller, or followed by a patterned tail when larger.
 // Never touches an existing file: that gives std::errc::file_exists. A
 // failed write removes the part written.
-std::error_code writeSampleGame(const std::filesystem::path& path, const SavedGame& game,
+std::error_code WriteSampleGame(const std::filesystem::path& path, const SavedGame& game,
                                 std::size_t length = SavedGameSize);
 
 // One sample file: its name in the folder and how it is made.
@@ -43,9 +43,9 @@ struct SampleFile {
 
 // ALPHA.SAV, BETA.SAV, GAMMA.SAV (longer than one record) and delta.sav (a
 // name in small letters).
-std::vector<SampleFile> defaultSamples();
+std::vector<SampleFile> DefaultSamples();
 // GAME001.SAV to GAMEnnn.SAV, for a long file list.
 constexpr int MostSamples = 999;
-std::vector<SampleFile> manySamples(int count);
+std::vector<SampleFile> ManySamples(int count);
 
 }  // namespace samples
