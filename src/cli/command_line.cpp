@@ -450,8 +450,9 @@ ESCDELAY sets the wait for a lone Esc (25 ms; 300 ms at the F9/F10 prompt).
 Exit status: 0 done; 1 diff found differences (or the screens need a
 terminal); 64 a bad command line or document; 73 no backup could be made
 (nothing written); 75 the file changed between its read and its write
-(nothing written); the DOS error number of a failed file step (2 no such
-file, 3 no such folder, 5 access denied, 100 shorter than a saved game, ...).
+(nothing written); 18 restore found no backup to restore; the DOS error
+number of a failed file step (2 no such file, 3 no such folder, 5 access
+denied, 100 shorter than a saved game, ...).
 
 Examples:
   for f in $(qvu list); do qvu set "$f" all ore=9999; done
