@@ -27,16 +27,7 @@ int openRetrying(const char* path, int flags, mode_t mode = 0) {
 
 int writeAll(int fd, const ByteBuffer& bytes) {
   if (crossesFileSizeLimit(bytes.size())) return DosShortWrite;
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t put =
-        ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) return errorOf(IoStep::Write);
-    if (put == 0) return DosShortWrite;
-    done += static_cast<std::size_t>(put);
-  }
-  return 0;
+  return writeAllAt(fd, bytes.data(), bytes.size(), 0);
 }
 
 int readAll(int fd, ByteBuffer& bytes) {

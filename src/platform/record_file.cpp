@@ -35,6 +35,19 @@ bool platform::crossesFileSizeLimit(std::uint64_t end) {
          end > limit.rlim_cur;
 }
 
+int platform::writeAllAt(int fd, const void* bytes, std::size_t size, std::uint64_t offset) {
+  const auto* from = static_cast<const char*>(bytes);
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t put = ::pwrite(fd, from + done, size - done, static_cast<off_t>(offset + done));
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) return dosErrorFromErrno(errno, IoStep::Write);
+    if (put == 0) return DosShortWrite;
+    done += static_cast<std::size_t>(put);
+  }
+  return 0;
+}
+
 void assignFile(platform::RecordFile& file, const std::string& path, std::size_t recordSize) {
   file.path = path;
   file.recordSize = recordSize;
@@ -92,7 +105,6 @@ int readRecord(platform::RecordFile& file, void* record) {
 }
 
 int writeRecord(platform::RecordFile& file, const void* record) {
-  const auto* bytes = static_cast<const char*>(record);
   const off_t start = recordOffset(file);
   // The file may have shrunk since it was read; writing the record would
   // then make it longer, which a saved game must never become.
@@ -102,14 +114,10 @@ int writeRecord(platform::RecordFile& file, const void* record) {
   if (platform::crossesFileSizeLimit(static_cast<std::uint64_t>(start) + file.recordSize))
     return platform::DosShortWrite;
 
-  std::size_t done = 0;
-  while (done < file.recordSize) {
-    const ssize_t put =
-        ::pwrite(file.fd, bytes + done, file.recordSize - done, start + static_cast<off_t>(done));
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) return dosErrorFromErrno(errno, IoStep::Write);
-    if (put == 0) return platform::DosShortWrite;
-    done += static_cast<std::size_t>(put);
+  if (const int result =
+          platform::writeAllAt(file.fd, record, file.recordSize, static_cast<std::uint64_t>(start));
+      result != 0) {
+    return result;
   }
   // Done means on the disk. A failed fsync is not tried again: the kernel
   // may already have dropped the pages it could not write, and a second

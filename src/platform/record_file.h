@@ -21,6 +21,10 @@ struct RecordFile {
 // torn file, so it is refused before anything is written.
 bool crossesFileSizeLimit(std::uint64_t end);
 
+// Writes all the bytes at the offset, going on after a partial write: 0, or
+// the DOS number of the failure (101 for a write that writes nothing).
+int writeAllAt(int fd, const void* bytes, std::size_t size, std::uint64_t offset);
+
 }  // namespace platform
 
 // Binds the file variable to a path and a record size; touches no file.

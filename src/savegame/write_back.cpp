@@ -20,8 +20,10 @@ int Fail(int* failedStep, int step, int result) {
   return result;
 }
 
-bool SameRecord(const SavedGame& a, const SavedGame& b) {
-  return std::memcmp(&a, &b, sizeof(SavedGame)) == 0;
+// The same file holding the same record: a newer modification time alone
+// is no change.
+bool SameSave(const SaveSnapshot& a, const SaveSnapshot& b) {
+  return a.identity == b.identity && std::memcmp(&a.record, &b.record, sizeof(SavedGame)) == 0;
 }
 
 // Opens and locks the save and takes what it holds now: its identity and
@@ -82,8 +84,7 @@ WriteBackCheck PrepareWriteBack(const std::string& path, const SaveSnapshot& see
   check.backupError = StoreBackup(path, whole, false, check.backupName);
   check.backedUp = check.backupError == 0;
   if (!check.backedUp) check.backupProblem = BackupProblemWords(check.backupError);
-  check.changed = !seen.known || !(seen.identity == check.onDisk.identity) ||
-                  !SameRecord(seen.record, check.onDisk.record);
+  check.changed = !seen.known || !SameSave(seen, check.onDisk);
   check.error = UnlockAndClose(file, &check.failedStep);
   return check;
 }
@@ -97,7 +98,7 @@ int CommitWriteBack(const std::string& path, const SavedGame& record, const Writ
       result != 0) {
     return result;
   }
-  if (!(now.identity == check.onDisk.identity) || !SameRecord(now.record, check.onDisk.record)) {
+  if (!SameSave(now, check.onDisk)) {
     return Drop(file, WriteBackChangedAgain);
   }
   seekRecord(file, 0);

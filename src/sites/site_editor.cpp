@@ -22,17 +22,23 @@ void MarkItem(bool draw) {
 
 namespace {
 
+// GetKey where the key decides whether the record is written: a lone Esc
+// counts only after the longer wait.
+void GetDecidingKey() {
+  platform::setDecisionKeys(true);
+  GetKey();
+  platform::setDecisionKeys(false);
+}
+
 // A question on row 24 that only F9 or F10 answers; keys typed before it
 // appeared do not count. True for F10.
 bool AskF9OrF10(const Text& question) {
   ClearLine(24);
   WriteCentred(question, 24, 0x1B);
   platform::flushKeys();
-  platform::setDecisionKeys(true);
   do {
-    GetKey();
+    GetDecidingKey();
   } while (LastKey != 195 && LastKey != 196);
-  platform::setDecisionKeys(false);
   ClearLine(24);
   return LastKey == 196;
 }
@@ -84,9 +90,7 @@ void EditSite() {
   } while (LastKey != 27);
   ClearLine(24);
   if (Changed) WriteCentred("F9 - Abort Changes     F10 - Save Changes", 24, 0x1B);
-  platform::setDecisionKeys(true);
-  GetKey();
-  platform::setDecisionKeys(false);
+  GetDecidingKey();
   // Abandoned at a question, the changes go as with F9 (LastKey is 195).
   if (LastKey != 195 && WriteGameRecord(MayWriteBack)) {
     Saved = true;
