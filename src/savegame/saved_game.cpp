@@ -9,6 +9,13 @@ platform::RecordFile GameFile;
 namespace {
 // Where a failed step is reported in the run-time error report.
 constexpr std::uint16_t RecordSegment = 0x0002;
+
+// Checks a write-back step at once: a failure ends the program with the
+// run-time error report at the place of the failed open, write or close.
+void CheckWriteBack(int result, int failedStep) {
+  const std::uint16_t place = failedStep == 1 ? 0x0201 : failedStep == 3 ? 0x0204 : 0x0203;
+  checkIo(result, RecordSegment, place, GameFile.path);
+}
 }  // namespace
 
 Word16& SiteValue(SiteRecord& site, int item) {
@@ -26,12 +33,6 @@ void ReadGameRecord() {
   const int result = ReadSave(GameFile.path, GameData, GameSeen, &failedStep);
   // The places of the open, the read and the close.
   const std::uint16_t place = failedStep == 1 ? 0x0101 : failedStep == 2 ? 0x0103 : 0x0104;
-  checkIo(result, RecordSegment, place, GameFile.path);
-}
-
-void CheckWriteBack(int result, int failedStep) {
-  // The places of the open, the write and the close of the write-back.
-  const std::uint16_t place = failedStep == 1 ? 0x0201 : failedStep == 3 ? 0x0204 : 0x0203;
   checkIo(result, RecordSegment, place, GameFile.path);
 }
 

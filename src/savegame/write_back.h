@@ -71,10 +71,6 @@ constexpr int WriteBackChangedAgain = 1000;
 int CommitWriteBack(const std::string& path, const SavedGame& record, const WriteBackCheck& check,
                     SaveSnapshot& seen, int* failedStep = nullptr);
 
-// Checks a write-back step at once: a failure ends the program with the
-// run-time error report at the place of the failed open, write or close.
-void CheckWriteBack(int result, int failedStep);
-
 // Asked before a write-back that needs an answer (see NeedsAnswer): true
 // writes, false abandons the write.
 using WriteBackQuestion = std::function<bool(const WriteBackCheck&)>;
