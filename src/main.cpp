@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "cli/exit_codes.h"
 #include "cli/verbs.h"
 #include "platform/backend.h"
 #include "platform/process.h"
@@ -20,14 +21,14 @@ int main(int argc, char** argv) {
     std::string error;
     platform::execHelper("qvu-cli", QVU_HELPER_FOLDER, argv, error);
     std::fprintf(stderr, "qvu: cannot run the command line (%s)\n", error.c_str());
-    return 127;
+    return ExitNoCommandLine;
   }
 
   std::string error;
   auto terminal = platform::openTerminal(error);
   if (!terminal) {
     std::fprintf(stderr, "qvu: %s\n", error.c_str());
-    return 1;
+    return ExitNoTerminal;
   }
   if (givenFile) {
     // A full path, as the picker hands back.

@@ -18,7 +18,6 @@
 #include "cli/site_json.h"
 #include "platform/dos_errors.h"
 #include "platform/file_picker.h"
-#include "platform/runtime.h"
 #include "platform/standard_input.h"
 #include "savegame/backup_store.h"
 #include "savegame/write_back.h"
@@ -431,7 +430,7 @@ int WriteSamples(const std::string& directory, int many) {
   return status;
 }
 
-constexpr const char* Footer =
+constexpr const char* FooterTop =
     R"(With no arguments qvu opens its screens in the current folder; with one
 argument that is not a verb, the screens open straight at that save's sites.
 
@@ -445,20 +444,138 @@ read is never written over unasked (the editor asks, the verbs exit 75).
 
 The screens: start qvu in the folder of the saves. Ctrl-\ is Ctrl-Break;
 suspend with kill -TSTP and fg (Ctrl-Z is a key). TERM=dumb is refused;
-ESCDELAY sets the wait for a lone Esc (25 ms; 300 ms at the F9/F10 prompt).
+ESCDELAY sets the wait for a lone Esc (25 ms; 300 ms at the F9/F10 prompt).)";
 
-Exit status: 0 done; 1 diff found differences (or the screens need a
-terminal); 64 a bad command line or document; 73 no backup could be made
-(nothing written); 75 the file changed between its read and its write
-(nothing written); 18 restore found no backup to restore; the DOS error
-number of a failed file step (2 no such file, 3 no such folder, 5 access
-denied, 100 shorter than a saved game, ...).
-
-Examples:
+constexpr const char* FooterExamples = R"(Examples:
   for f in $(qvu list); do qvu set "$f" all ore=9999; done
   qvu export GAME1.SAV | jq '.sites[6].humans = 500' | qvu import GAME1.SAV
   qvu diff GAME1.SAV GAME2.SAV
 See qvu(1) for more.)";
+
+// The exit codes and the DOS numbers, printed from their tables.
+std::string ExitStatusText() {
+  const auto line = [](int code, const char* meaning) {
+    return RightAligned(std::to_string(code), 5) + "  " + meaning + "\n";
+  };
+  std::string text = "Exit status:\n";
+  for (const ExitCode& exit : ExitCodes) text += line(exit.code, exit.meaning);
+  text += "The DOS number of a failed file step:\n";
+  for (const platform::DosError& error : platform::DosErrors)
+    text += line(error.number, error.words);
+  return text;
+}
+
+// What the verbs' options and arguments are parsed into.
+struct Arguments {
+  std::string file, fileB, directory = ".", site, document, backup;
+  std::vector<std::string> words;
+  bool json = false;
+  WriteOptions options;
+  int many = 0;
+};
+
+void JsonFlag(CLI::App& verb, Arguments& given) {
+  verb.add_flag("--json", given.json, "Print JSON for scripts");
+}
+
+void WriteFlags(CLI::App& verb, Arguments& given) {
+  verb.add_flag("--json", given.options.json, "Print the changes as JSON");
+  verb.add_flag("-n,--dry-run", given.options.dryRun, "Show what would change; write nothing");
+  verb.add_flag("--no-backup", given.options.noBackup,
+                "Write even when no backup can be made (one is still tried)");
+}
+
+// One verb: its name and summary for --help, its arguments and options,
+// and what runs it.
+struct Verb {
+  const char* name;
+  const char* summary;
+  void (*arguments)(CLI::App& verb, Arguments& given);
+  int (*run)(const Arguments& given);
+};
+
+constexpr Verb Verbs[] = {
+    {"list", "The saves of DIR (default: the current folder), one a line",
+     [](CLI::App& verb, Arguments& given) {
+       verb.add_option("DIR", given.directory, "The folder to look in");
+       JsonFlag(verb, given);
+     },
+     [](const Arguments& given) { return ListSaves(given.directory, given.json); }},
+    {"sites", "The 49 sites of a save: number, name, five values",
+     [](CLI::App& verb, Arguments& given) {
+       verb.add_option("FILE", given.file, "The save")->required();
+       JsonFlag(verb, given);
+     },
+     [](const Arguments& given) { return ShowSites(given.file, nullptr, given.json); }},
+    {"show", "One site's name and five values",
+     [](CLI::App& verb, Arguments& given) {
+       verb.add_option("FILE", given.file, "The save")->required();
+       verb.add_option("SITE", given.site, "Number, name or all")->required();
+       JsonFlag(verb, given);
+     },
+     [](const Arguments& given) { return ShowSites(given.file, &given.site, given.json); }},
+    {"set", "Set values: SITE FIELD=VALUE... [SITE FIELD=VALUE...]...",
+     [](CLI::App& verb, Arguments& given) {
+       verb.add_option("FILE", given.file, "The save")->required();
+       verb.add_option("CHANGES", given.words, "SITE, then one or more FIELD=VALUE, repeated")
+           ->required();
+       WriteFlags(verb, given);
+     },
+     [](const Arguments& given) { return SetValues(given.file, given.words, given.options); }},
+    {"export", "All 49 sites as JSON",
+     [](CLI::App& verb, Arguments& given) {
+       verb.add_option("FILE", given.file, "The save")->required();
+       verb.add_flag("--json", given.json, "JSON, as always here");
+     },
+     [](const Arguments& given) { return ShowSites(given.file, nullptr, true); }},
+    {"import", "Set the values a JSON document gives (as export writes)",
+     [](CLI::App& verb, Arguments& given) {
+       verb.add_option("FILE", given.file, "The save")->required();
+       verb.add_option("JSON", given.document, "The document (default: standard input)");
+       WriteFlags(verb, given);
+     },
+     [](const Arguments& given) {
+       return ImportValues(given.file, given.document, given.options);
+     }},
+    {"diff", "The values that differ between two saves (exit 1 if any)",
+     [](CLI::App& verb, Arguments& given) {
+       verb.add_option("A", given.file, "One save")->required();
+       verb.add_option("B", given.fileB, "The other save")->required();
+       JsonFlag(verb, given);
+     },
+     [](const Arguments& given) { return DiffSaves(given.file, given.fileB, given.json); }},
+    {"backups", "The backups of a save, newest first, numbered",
+     [](CLI::App& verb, Arguments& given) {
+       verb.add_option("FILE", given.file, "The save")->required();
+       JsonFlag(verb, given);
+     },
+     [](const Arguments& given) { return ShowBackups(given.file, given.json); }},
+    {"restore", "Bring back a backup (default: the newest not made by a restore)",
+     [](CLI::App& verb, Arguments& given) {
+       verb.add_option("FILE", given.file, "The save")->required();
+       verb.add_option("BACKUP", given.backup, "A number or a name from qvu backups");
+     },
+     [](const Arguments& given) { return RestoreFromBackup(given.file, given.backup); }},
+    {"samples", "Write sample saves into DIR to try qvu on",
+     [](CLI::App& verb, Arguments& given) {
+       verb.add_option("DIR", given.directory, "The folder (made when missing)")->required();
+       verb.add_option("--many", given.many,
+                       "GAME001.SAV to GAMEnnn.SAV instead, N from 1 to 999")
+           ->check(CLI::Range(1, samples::MostSamples))
+           ->option_text("N");
+     },
+     [](const Arguments& given) { return WriteSamples(given.directory, given.many); }},
+};
+
+// qvu tells a verb from a save's path by the names in verbs.h, without
+// this table (and CLI11) in its start-up: the two lists are one.
+constexpr bool SameVerbs() {
+  if (std::size(Verbs) != CommandLineVerbs.size()) return false;
+  for (std::size_t i = 0; i < std::size(Verbs); ++i)
+    if (std::string_view(Verbs[i].name) != CommandLineVerbs[i]) return false;
+  return true;
+}
+static_assert(SameVerbs(), "the verb table and CommandLineVerbs name other verbs");
 
 }  // namespace
 
@@ -468,65 +585,16 @@ int RunCommandLine(int argc, char** argv) {
   // At most one verb; none is reported below, after CLI11 has named any
   // unknown option.
   app.require_subcommand(0, 1);
-  app.footer(Footer);
+  app.footer(std::string(FooterTop) + "\n\n" + ExitStatusText() + "\n" + FooterExamples);
 
-  std::string file, fileB, directory = ".", site, document, backup;
-  std::vector<std::string> words;
-  bool json = false;
-  WriteOptions options;
-  int many = 0;
-  const auto jsonFlag = [&json](CLI::App* verb) {
-    verb->add_flag("--json", json, "Print JSON for scripts");
-  };
-  const auto writeFlags = [&options](CLI::App* verb) {
-    verb->add_flag("--json", options.json, "Print the changes as JSON");
-    verb->add_flag("-n,--dry-run", options.dryRun, "Show what would change; write nothing");
-    verb->add_flag("--no-backup", options.noBackup,
-                   "Write even when no backup can be made (one is still tried)");
-  };
-
-  auto* list =
-      app.add_subcommand("list", "The saves of DIR (default: the current folder), one a line");
-  list->add_option("DIR", directory, "The folder to look in");
-  jsonFlag(list);
-  auto* sites = app.add_subcommand("sites", "The 49 sites of a save: number, name, five values");
-  sites->add_option("FILE", file, "The save")->required();
-  jsonFlag(sites);
-  auto* show = app.add_subcommand("show", "One site's name and five values");
-  show->add_option("FILE", file, "The save")->required();
-  show->add_option("SITE", site, "Number, name or all")->required();
-  jsonFlag(show);
-  auto* set = app.add_subcommand("set", "Set values: SITE FIELD=VALUE... [SITE FIELD=VALUE...]...");
-  set->add_option("FILE", file, "The save")->required();
-  set->add_option("CHANGES", words, "SITE, then one or more FIELD=VALUE, repeated")->required();
-  writeFlags(set);
-  auto* exportVerb = app.add_subcommand("export", "All 49 sites as JSON");
-  exportVerb->add_option("FILE", file, "The save")->required();
-  exportVerb->add_flag("--json", json, "JSON, as always here");
-  auto* import =
-      app.add_subcommand("import", "Set the values a JSON document gives (as export writes)");
-  import->add_option("FILE", file, "The save")->required();
-  import->add_option("JSON", document, "The document (default: standard input)");
-  writeFlags(import);
-  auto* diff =
-      app.add_subcommand("diff", "The values that differ between two saves (exit 1 if any)");
-  diff->add_option("A", file, "One save")->required();
-  diff->add_option("B", fileB, "The other save")->required();
-  jsonFlag(diff);
-  auto* backups = app.add_subcommand("backups", "The backups of a save, newest first, numbered");
-  backups->add_option("FILE", file, "The save")->required();
-  jsonFlag(backups);
-  auto* restore = app.add_subcommand(
-      "restore", "Bring back a backup (default: the newest not made by a restore)");
-  restore->add_option("FILE", file, "The save")->required();
-  restore->add_option("BACKUP", backup, "A number or a name from qvu backups");
-  auto* samplesVerb = app.add_subcommand("samples", "Write sample saves into DIR to try qvu on");
-  samplesVerb->add_option("DIR", directory, "The folder (made when missing)")->required();
-  samplesVerb->add_option("--many", many, "GAME001.SAV to GAMEnnn.SAV instead, N from 1 to 999")
-      ->check(CLI::Range(1, samples::MostSamples))
-      ->option_text("N");
-
-  for (CLI::App* verb : app.get_subcommands({})) verb->footer("");
+  Arguments given;
+  std::vector<std::pair<const Verb*, CLI::App*>> parsers;
+  for (const Verb& verb : Verbs) {
+    CLI::App* parser = app.add_subcommand(verb.name, verb.summary);
+    verb.arguments(*parser, given);
+    parser->footer("");
+    parsers.emplace_back(&verb, parser);
+  }
   // CLI11 would only say that a verb is required.
   if (argc > 1 && argv[1][0] != '-' && !IsCommandLineVerb(argv[1])) {
     std::string known;
@@ -546,26 +614,8 @@ int RunCommandLine(int argc, char** argv) {
   if (app.get_subcommands().empty()) return ReportUsage("a verb is required");
   int status = 0;
   try {
-    if (list->parsed())
-      status = ListSaves(directory, json);
-    else if (sites->parsed())
-      status = ShowSites(file, nullptr, json);
-    else if (show->parsed())
-      status = ShowSites(file, &site, json);
-    else if (set->parsed())
-      status = SetValues(file, words, options);
-    else if (exportVerb->parsed())
-      status = ShowSites(file, nullptr, true);
-    else if (import->parsed())
-      status = ImportValues(file, document, options);
-    else if (diff->parsed())
-      status = DiffSaves(file, fileB, json);
-    else if (backups->parsed())
-      status = ShowBackups(file, json);
-    else if (restore->parsed())
-      status = RestoreFromBackup(file, backup);
-    else if (samplesVerb->parsed())
-      status = WriteSamples(directory, many);
+    for (const auto& [verb, parser] : parsers)
+      if (parser->parsed()) status = verb->run(given);
   } catch (const UsageError& usage) {
     return ReportUsage(usage.message);
   }

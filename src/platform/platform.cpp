@@ -119,11 +119,6 @@ void waitForKey(int milliseconds) {
   throw ProgramExit{code, std::move(message), std::move(detail)};
 }
 
-std::string fileFaultLine(const std::string& path, int errorNumber) {
-  return "qvu: " + path + ": " + dosErrorText(errorNumber) + " (error " +
-         std::to_string(errorNumber) + ")";
-}
-
 }  // namespace platform
 
 KeyPress ReadKeyPress() {
@@ -136,7 +131,7 @@ KeyPress ReadKeyPress() {
       typedAhead.clear();
       WriteLine("^C");
       presentScreen();
-      halt(255, "^C");
+      halt(BreakExitCode, "^C");
     }
     if (!typedAhead.empty()) return typedAhead.pop().key;
     awaitKey(KeyReader::Program);

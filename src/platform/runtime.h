@@ -21,10 +21,6 @@ struct ProgramExit {
 
 [[noreturn]] void halt(int code, std::string message = {}, std::string detail = {});
 
-// "qvu: PATH: the fault in words (error N)", the line that names a file and
-// its fault on standard error.
-std::string fileFaultLine(const std::string& path, int errorNumber);
-
 }  // namespace platform
 
 // The run-time error report: "Runtime error NNN at SSSS:OOOO." and a line

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "platform/dos_errors.h"
-#include "write_back.h"
+#include "saved_game.h"
 
 namespace {
 
@@ -214,7 +214,6 @@ int MakeStoreFolder(const SavePlace& place) {
 
 const char* BackupErrorText(int number) {
   switch (number) {
-    case WriteBackChangedAgain: return "the file changed again while it was being written";
     case BackupNoHome: return "no home folder to keep backups in (HOME and XDG_STATE_HOME unset)";
     case BackupNoneToRestore: return "the save has no backup to restore";
     case platform::DosFileExists: return "the file exists";
@@ -223,20 +222,7 @@ const char* BackupErrorText(int number) {
 }
 
 std::string BackupProblemWords(int number) {
-  switch (number) {
-    case BackupNoHome: return "no home folder";
-    case 2:
-    case 3: return "a file in the way";
-    case 4: return "too many open files";
-    case 5: return "access denied";
-    case 8: return "not enough memory";
-    case platform::DosShortWrite: return "disk full";
-    case 150: return "read-only disk";
-    case 152: return "drive not ready";
-    case 160: return "write fault";
-    case 161: return "read fault";
-    default: return "error " + std::to_string(number);
-  }
+  return number == BackupNoHome ? "no home folder" : platform::dosErrorShortText(number);
 }
 
 int BackupFolder(const std::string& savePath, std::string& folder) {
