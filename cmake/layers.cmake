@@ -1,5 +1,5 @@
-# One library per layer (sites -> savegame -> shell -> platform; the command
-# line beside the screens: cli -> savegame -> platform), each compiled with
+# One library per layer (sites -> savegame and shell -> platform; the
+# command line beside the screens: cli -> savegame -> platform), each compiled with
 # only its own headers and those of the layers it may use on its include
 # path, so that an include against the arrows finds no file.
 #

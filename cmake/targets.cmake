@@ -1,7 +1,10 @@
 # The two programs: qvu (the screens) and qvu-cli (the verbs).
 include(GNUInstallDirs)
+# The top of the program, which the tests and the screen pictures run too.
+add_library(qvu_program STATIC src/program.cpp)
+target_link_libraries(qvu_program PUBLIC qvu_sites)
 add_executable(qvu src/main.cpp)
-target_link_libraries(qvu PRIVATE qvu_sites qvu_platform_terminal)
+target_link_libraries(qvu PRIVATE qvu_program qvu_platform_terminal)
 # The verbs run in a program of their own, qvu-cli, which qvu execs: the
 # command line's parser sets up the standard streams at every start of a
 # program that holds it, which would slow down every start of the screens.

@@ -11,8 +11,8 @@
 #include "platform/process.h"
 #include "platform/runtime.h"
 #include "platform/terminal/terminal_backend.h"
-#include "savegame/game_selection.h"
-#include "shell/main_menu.h"
+#include "program.h"
+#include "sites/game_selection.h"
 #include "sites/site_view.h"
 
 int main(int argc, char** argv) {

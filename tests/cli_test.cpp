@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "cli/sample_games.h"
-#include "platform/file_picker.h"
+#include "platform/directory_search.h"
 #include "savegame/saved_game.h"
 #include "test_support.h"
 

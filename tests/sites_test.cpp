@@ -2,7 +2,7 @@
 // screen, editor and write-back.
 #include <random>
 
-#include "savegame/game_selection.h"
+#include "sites/game_selection.h"
 #include "savegame/saved_game.h"
 #include "shell/helpers.h"
 #include "sites/site_editor.h"

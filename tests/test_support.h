@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "pick_settings.h"
-#include "platform/headless_backend.h"
+#include "platform/headless/headless_backend.h"
 #include "platform/runtime.h"
 
 // ---- keys by name -----------------------------------------------------------

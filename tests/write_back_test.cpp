@@ -2,6 +2,7 @@
 // counts as a change on disk, what it writes, and the errors that come
 // before any of it.
 #include "savegame/write_back.h"
+#include "sites/game_record.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

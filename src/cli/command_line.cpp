@@ -17,7 +17,7 @@
 #include "cli/site_args.h"
 #include "cli/site_json.h"
 #include "platform/dos_errors.h"
-#include "platform/file_picker.h"
+#include "platform/directory_search.h"
 #include "platform/standard_input.h"
 #include "savegame/backup_store.h"
 #include "savegame/write_back.h"

@@ -2,10 +2,8 @@
 // pick window, one chosen with Enter.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "types.h"
 
@@ -37,14 +35,6 @@ std::uint16_t PickFile(const Text& pattern, Byte searchAttributes, Byte leftColu
                        Text& chosenPath);
 
 namespace platform {
-
-// The picker's search on its own, for every front end that lists saves: the
-// regular files (links followed) of the directory whose names match the
-// pattern (letters in either case), names beginning with "." only with
-// withHidden; the first `limit` the directory gives, sorted in byte order.
-// 0 or an errno value.
-int listMatchingFiles(const std::string& directory, const std::string& pattern, bool withHidden,
-                      std::size_t limit, std::vector<std::string>& names);
 
 // A name as the picker's cell shows it: up to 13 characters as it is, a
 // longer one as its first 4 characters, "~" and its last 8, so that names

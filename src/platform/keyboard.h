@@ -29,6 +29,8 @@ KeyEvent readComponentKey(KeyReader reader);
 
 // Drops every key that is waiting; a Ctrl-Break among them stays.
 void flushKeys();
+// Drops every key that is waiting, a Ctrl-Break too: a backend's start.
+void dropTypedAhead();
 
 // The most keys held unread: past them the terminal is not read until keys
 // are taken, so that a flood of input waits in the kernel's buffer.

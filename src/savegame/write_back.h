@@ -74,9 +74,3 @@ int CommitWriteBack(const std::string& path, const SavedGame& record, const Writ
 // Asked before a write-back that needs an answer (see NeedsAnswer): true
 // writes, false abandons the write.
 using WriteBackQuestion = std::function<bool(const WriteBackCheck&)>;
-
-// The write-back of GameData over the bound file: prepare, ask when needed,
-// commit, and while the file keeps changing under the question, prepare and
-// ask again. Every step is checked at once. False when the write was
-// abandoned: nothing was written.
-bool WriteGameRecord(const WriteBackQuestion& ask);

@@ -50,11 +50,3 @@ void Index(MenuAction listGames, MenuAction editGame) {
     }
   } while (MenuChoice != 3);
 }
-
-int RunProgram(MenuAction listGames, MenuAction editGame, MenuAction opening) {
-  InitScreen();
-  if (opening) opening();
-  Index(listGames, editGame);
-  RestoreScreen();
-  return 0;
-}

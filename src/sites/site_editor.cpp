@@ -1,5 +1,6 @@
 #include "site_editor.h"
 
+#include "game_record.h"
 #include "platform/entry_field.h"
 #include "platform/keyboard.h"
 #include "savegame/saved_game.h"

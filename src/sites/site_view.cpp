@@ -1,7 +1,7 @@
 #include "site_view.h"
 
 #include "platform/entry_field.h"
-#include "savegame/game_selection.h"
+#include "sites/game_selection.h"
 #include "savegame/saved_game.h"
 #include "shell/helpers.h"
 #include "site_editor.h"

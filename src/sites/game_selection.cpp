@@ -6,10 +6,10 @@
 #include "platform/keyboard.h"
 #include "platform/pick_window.h"
 #include "platform/runtime.h"
-#include "saved_game.h"
+#include "savegame/saved_game.h"
+#include "savegame/write_back.h"
 #include "shell/helpers.h"
 #include "shell/main_menu.h"
-#include "write_back.h"
 
 Text GameFileName;
 Text PickedName;
