@@ -130,6 +130,8 @@ class CommandLine : public ::testing::Test {
       terminalPath = ptsname(terminal);
     }
     const bool root = geteuid() == 0;
+    const bool asNobody = options.asNobody && root;
+    const std::string program = asNobody ? ProgramsForAnyUser(QVU_BINARY) : QVU_BINARY;
     const pid_t child = fork();
     if (child == 0) {
       // No controlling terminal: nothing the child runs can reach the one
@@ -143,14 +145,14 @@ class CommandLine : public ::testing::Test {
       if (input < 0 || output < 0 || error < 0 || dup2(input, 0) < 0 || dup2(output, 1) < 0 ||
           dup2(error, 2) < 0)
         std::_Exit(120);
-      if (options.asNobody && root && (setgid(65534) != 0 || setuid(65534) != 0)) std::_Exit(121);
-      std::vector<char*> argv{const_cast<char*>(QVU_BINARY)};
+      if (asNobody && (setgid(65534) != 0 || setuid(65534) != 0)) std::_Exit(121);
+      std::vector<char*> argv{const_cast<char*>(program.c_str())};
       for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
       argv.push_back(nullptr);
       std::vector<char*> envp;
       for (std::string& setting : environment) envp.push_back(setting.data());
       envp.push_back(nullptr);
-      ::execve(QVU_BINARY, argv.data(), envp.data());
+      ::execve(program.c_str(), argv.data(), envp.data());
       std::_Exit(122);
     }
     if (options.whileRunning) options.whileRunning();
