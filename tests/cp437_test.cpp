@@ -33,7 +33,7 @@ TEST(Cp437, NoControlByteReachesTheTerminal) {
     }
 }
 
-TEST(Cp437, Glyphs) {
+TEST(Cp437, EachByteShowsTheGlyphOfThePcCharacterSet) {
   const std::pair<Byte, const char*> glyphs[] = {
       {0x00, " "}, {0x01, "☺"}, {0x04, "♦"}, {0x10, "►"}, {0x18, "↑"},
       {0x19, "↓"}, {0x7F, "⌂"}, {0x41, "A"}, {0x82, "é"}, {0xB0, "░"},

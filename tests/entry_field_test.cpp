@@ -113,7 +113,7 @@ TEST_F(EntryField, StoredValueLongerThanTheFieldIsCutAndEnterStoresTheCut) {
   EXPECT_EQ(rowText(5, 42, 46), "1234 ");
 }
 
-TEST_F(EntryField, EditingKeys) {
+TEST_F(EntryField, EachEditingKeyMovesOrChangesTheTextAsOnThePc) {
   struct Case {
     const char* what;
     Keys keys;

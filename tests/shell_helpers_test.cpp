@@ -22,7 +22,7 @@ TEST_F(Helpers, GetKeyGivesOneCodePerKeyPress) {
   }
 }
 
-TEST_F(Helpers, PadRightAndIntToText) {
+TEST_F(Helpers, PadRightCutsOrFillsToTheWidthAndIntToTextGivesTheSign) {
   EXPECT_EQ(PadRight("abcd", 5), "abcd ");
   EXPECT_EQ(PadRight("abcde", 5), "abcde");
   EXPECT_EQ(PadRight("abcdef", 5), "abcde");

@@ -85,7 +85,7 @@ class SitesFlow : public HeadlessTest {
   Bytes original;
 };
 
-TEST_F(SitesFlow, RoadOfOneEdit) {
+TEST_F(SitesFlow, OneEditFromRosterToWriteChangesOnlyThatValue) {
   Save(MakeGame());
   OpenSite(7);
   backend.push({pckeys::F2, pckeys::Down, pckeys::Down, pckeys::Down, pckeys::Space});

@@ -7,12 +7,15 @@
 
 #include "types.h"
 
-// Settings of the file picker; they keep their values between calls.
-extern bool PickShowSizes;       // sizes, dates and times beside the names
-extern Byte PickSizeMode;        // 0: no size
-extern bool PickLowerCase;       // names turned into small letters
-extern bool PickShowExtensions;  // names shown with their extensions
-extern bool PickFramed;          // the picker's window has a frame
+// Settings of the file picker; they keep their values between calls. Only
+// PickFramed (the picker's window has a frame) changes what it does: the
+// program sets the others as the DOS picker knew them (no sizes, names as
+// they stand on disk, with their extensions), which is how it always lists.
+extern bool PickShowSizes;
+extern Byte PickSizeMode;
+extern bool PickLowerCase;
+extern bool PickShowExtensions;
+extern bool PickFramed;
 
 // Result codes of PickFile.
 enum : std::uint16_t {

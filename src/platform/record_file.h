@@ -1,6 +1,7 @@
 // A file of fixed-size records, opened only as an existing file for reading
-// and writing: never created, truncated or extended. Every step gives 0 or a
-// DOS error number, to be checked at once with checkIo.
+// and writing: these steps never create, truncate or extend it (a restore,
+// which may do all three, replaces the file whole through file_ops.h). Every
+// step gives 0 or a DOS error number, to be checked at once with checkIo.
 #pragma once
 
 #include <cstddef>

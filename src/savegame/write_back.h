@@ -67,7 +67,7 @@ constexpr int WriteBackChangedAgain = 1000;
 // writes `record` over its first 43,778 bytes in place (same file, same
 // length), fsyncs and closes it; `seen` then holds what was written.
 // Gives 0, WriteBackChangedAgain, or a DOS number with *failedStep as for
-// ReadSave (2: the write).
+// ReadSave (2: the read that checks the file again, or the write).
 int CommitWriteBack(const std::string& path, const SavedGame& record, const WriteBackCheck& check,
                     SaveSnapshot& seen, int* failedStep = nullptr);
 

@@ -4,7 +4,7 @@ KeyCode LastKey = 0;
 
 void GetKey() {
   const KeyPress key = ReadKeyPress();
-  LastKey = key.charCode != 0 ? key.charCode : static_cast<KeyCode>(128 + key.scanCode);
+  LastKey = key.charCode != 0 ? key.charCode : KeyCodeOf(key);
 }
 
 void ClearLine(std::int16_t row) {

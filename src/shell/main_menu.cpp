@@ -2,6 +2,7 @@
 
 #include "fatal_error.h"
 #include "helpers.h"
+#include "platform/pick_grid.h"
 #include "platform/pick_window.h"
 
 std::uint16_t MenuChoice = 3;
@@ -44,7 +45,7 @@ void Index(MenuAction listGames, MenuAction editGame) {
     WriteCentred("Version 9/07/94", 23, 0x1A);
     if (!PickWindow(MenuItemText, 3, 26, 7, 56, 20, true, MenuColors, "", MenuChoice))
       FatalError("TOVEK", "Index", "PickWindow", 0);
-    if (LastPickCommand == 9) {
+    if (LastPickCommand == static_cast<Byte>(platform::PickCommand::Select)) {
       if (MenuChoice == 1) listGames();
       if (MenuChoice == 2) editGame();
     }

@@ -47,8 +47,8 @@ void EditLoadedGame() {
       WriteCentred("VIEWING", 1, 0x1B);
       WriteCentred("F2 - Edit        F9 - Exit", 24, 0x1B);
       GetKey();
-      if (LastKey == 188) EditSite();
-    } while (!Saved && LastKey != 195);
+      if (LastKey == KeyF2) EditSite();
+    } while (!Saved && LastKey != KeyF9);
     LastKey = 0;
   }
 }

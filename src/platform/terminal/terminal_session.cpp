@@ -174,8 +174,8 @@ void install(int signal, void (*handler)(int), bool keepIgnored) {
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  // One call sets the handler and learns the old action: with some eighty
-  // signals, a second call each is a tenth of a millisecond at every start.
+  // One call sets the handler and learns the old action: with 56 signals,
+  // a second call each is a tenth of a millisecond at every start.
   // A signal ignored on start (nohup) stays ignored; the caller holds the
   // signals back meanwhile, so that one arriving in between is still dropped.
   auto& previous = previousActions[static_cast<std::size_t>(signal)];
