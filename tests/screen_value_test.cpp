@@ -145,7 +145,7 @@ TEST_F(ScreenValue, WaitsArePickedByWhoWaitedAndWhatTheScreenShows) {
 TEST_F(ScreenValue, TheLastScreenShownIsTheOneTheProgramEndedOn) {
   WriteAt("kept", 2, 1, 0x1E);
   MoveCursor(1, 12);
-  EXPECT_EQ(ExitCodeOf([] { runError(100, 3, 0x102); }), 100);
+  EXPECT_EQ(ExitCodeOf([] { platform::runError(100, 3, 0x102); }), 100);
   EXPECT_EQ(rowText(backend.shown(), 12, 1, 31), "Runtime error 100 at 0003:0102.");
   EXPECT_EQ(rowText(backend.shown(), 2, 1, 4), "kept");
   EXPECT_EQ(backend.shown(), platform::currentScreen());

@@ -26,8 +26,6 @@ bool crossesFileSizeLimit(std::uint64_t end);
 // the DOS number of the failure (101 for a write that writes nothing).
 int writeAllAt(int fd, const void* bytes, std::size_t size, std::uint64_t offset);
 
-}  // namespace platform
-
 // Binds the file variable to a path and a record size; touches no file.
 void assignFile(platform::RecordFile& file, const std::string& path, std::size_t recordSize);
 // Opens the existing file for reading and writing at record 0.
@@ -38,3 +36,5 @@ int readRecord(platform::RecordFile& file, void* record);
 // One whole record at the position, flushed to disk; fewer bytes give 101.
 int writeRecord(platform::RecordFile& file, const void* record);
 int closeFile(platform::RecordFile& file);
+
+}  // namespace platform

@@ -10,8 +10,6 @@ namespace platform {
   throw ProgramExit{code, std::move(message), std::move(detail)};
 }
 
-}  // namespace platform
-
 [[noreturn]] void runError(int errorNumber, std::uint16_t segment, std::uint16_t offset,
                            const std::string& path) {
   static constexpr char hex[] = "0123456789ABCDEF";
@@ -25,11 +23,12 @@ namespace platform {
   const Text message =
       "Runtime error " + number + " at " + hex4(segment) + ":" + hex4(offset) + ".";
   WriteLine(message);
-  platform::presentScreen();
-  platform::halt(errorNumber, message,
-                 path.empty() ? std::string() : platform::fileFaultLine(path, errorNumber));
+  presentScreen();
+  halt(errorNumber, message, path.empty() ? std::string() : fileFaultLine(path, errorNumber));
 }
 
 void checkIo(int result, std::uint16_t segment, std::uint16_t offset, const std::string& path) {
   if (result != 0) runError(result, segment, offset, path);
 }
+
+}  // namespace platform

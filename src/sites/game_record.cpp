@@ -11,7 +11,7 @@ constexpr std::uint16_t RecordSegment = 0x0002;
 // run-time error report at the place of the failed open, write or close.
 void CheckWriteBack(int result, int failedStep) {
   const std::uint16_t place = failedStep == 1 ? 0x0201 : failedStep == 3 ? 0x0204 : 0x0203;
-  checkIo(result, RecordSegment, place, GameFile.path);
+  platform::checkIo(result, RecordSegment, place, GameFile.path);
 }
 }  // namespace
 
@@ -20,7 +20,7 @@ void ReadGameRecord() {
   const int result = ReadSave(GameFile.path, GameData, GameSeen, &failedStep);
   // The places of the open, the read and the close.
   const std::uint16_t place = failedStep == 1 ? 0x0101 : failedStep == 2 ? 0x0103 : 0x0104;
-  checkIo(result, RecordSegment, place, GameFile.path);
+  platform::checkIo(result, RecordSegment, place, GameFile.path);
 }
 
 bool WriteGameRecord(const WriteBackQuestion& ask) {

@@ -65,5 +65,5 @@ void LoadGame() {
   int failedStep = 0;
   const int result = ReadSave(GameFile.path, GameData, GameSeen, &failedStep);
   // Open, read and close at 0101, 0102 and 0103.
-  checkIo(result, LoadSegment, static_cast<std::uint16_t>(0x0100 + failedStep), GameFile.path);
+  platform::checkIo(result, LoadSegment, static_cast<std::uint16_t>(0x0100 + failedStep), GameFile.path);
 }

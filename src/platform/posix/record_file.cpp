@@ -48,6 +48,8 @@ int platform::writeAllAt(int fd, const void* bytes, std::size_t size, std::uint6
   return 0;
 }
 
+namespace platform {
+
 void assignFile(platform::RecordFile& file, const std::string& path, std::size_t recordSize) {
   file.path = path;
   file.recordSize = recordSize;
@@ -135,3 +137,5 @@ int closeFile(platform::RecordFile& file) {
   // A close can report a failed write-back of cached data: a write fault.
   return result == 0 ? 0 : dosErrorFromErrno(errno, IoStep::Write);
 }
+
+}  // namespace platform
