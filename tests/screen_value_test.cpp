@@ -32,7 +32,7 @@ TEST_F(ScreenValue, TwoRecordedScreensOfDifferentSizesAreEachReadWithTheirOwnSiz
   // Both title screens at once, the platform now 100 x 30.
   const Screen& title80 = small.waits().of(KeyReader::PickWindow).front();
   const Screen& title100 = large.waits().of(KeyReader::PickWindow).front();
-  ASSERT_EQ(ScreenColumns, 100);
+  ASSERT_EQ(ScreenColumns(), 100);
   EXPECT_EQ(title80.columns(), 80);
   EXPECT_EQ(title80.rows(), 25);
   EXPECT_EQ(title100.columns(), 100);

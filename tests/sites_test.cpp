@@ -62,7 +62,7 @@ class SitesFlow : public HeadlessTest {
  protected:
   void SetUp() override {
     HeadlessTest::SetUp();
-    CurrentColour = 0x17;
+    platform::currentScreen().setColour(0x17);
     HideCursor();
   }
   void Save(const Bytes& bytes) {

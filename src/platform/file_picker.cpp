@@ -51,8 +51,8 @@ std::uint16_t PickFile(const Text& pattern, Byte searchAttributes, Byte leftColu
   const int edges = PickFramed ? 2 : 0;
   int columns = columnCount;
   int right = leftColumn + columns * CellWidth + edges - 1;
-  if (right > ScreenColumns) {
-    right = ScreenColumns;
+  if (right > ScreenColumns()) {
+    right = ScreenColumns();
     while (columns > 0 && right - leftColumn + 1 - edges < columns * CellWidth) --columns;
   }
   if (columns == 0) return PickNoFit;

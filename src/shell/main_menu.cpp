@@ -23,7 +23,7 @@ void RestoreScreen() {
   SetBorderColour(0x00);
 }
 
-void DrawScreenFrame() { DrawFrame(1, 1, ScreenColumns, ScreenRows, 0x1E, 0x1E, ""); }
+void DrawScreenFrame() { DrawFrame(1, 1, ScreenColumns(), ScreenRows(), 0x1E, 0x1E, ""); }
 
 Text MenuItemText(std::uint16_t item) {
   switch (item) {
