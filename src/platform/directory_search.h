@@ -19,7 +19,4 @@ int listMatchingFiles(const std::string& directory, const std::string& pattern, 
 // The current directory's whole path; 0 or an errno value.
 int currentDirectory(std::string& path);
 
-// A letter as a capital, ASCII only (the C locale the program runs in).
-char asciiUpper(char c);
-
 }  // namespace platform

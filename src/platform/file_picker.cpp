@@ -6,6 +6,7 @@
 
 #include "directory_search.h"
 #include "dos_errors.h"
+#include "name_pattern.h"
 #include "pick_grid.h"
 #include "pick_window.h"
 #include "screen.h"

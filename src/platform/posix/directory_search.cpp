@@ -5,49 +5,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <memory>
-#include <string_view>
+
+#include "platform/name_pattern.h"
 
 namespace {
-
-using platform::asciiUpper;
-
-// "*" and "?" over the whole name, letters in either case: DOS knew no case,
-// so GAME1.SAV and game1.sav both answer "*.SAV". After a mismatch the match
-// goes back only to the last "*", which then takes one more character.
-bool matches(const char* pattern, const char* name) {
-  const char* star = nullptr;
-  const char* resume = nullptr;
-  while (*name != '\0') {
-    if (*pattern == '*') {
-      star = ++pattern;
-      resume = name;
-    } else if (*pattern != '\0' && (*pattern == '?' || asciiUpper(*pattern) == asciiUpper(*name))) {
-      ++pattern;
-      ++name;
-    } else if (star != nullptr) {
-      pattern = star;
-      name = ++resume;
-    } else {
-      return false;
-    }
-  }
-  while (*pattern == '*') ++pattern;
-  return *pattern == '\0';
-}
-
-// The same for a pattern of one "*" followed by plain characters ("*.SAV"):
-// only the end of the name is compared.
-bool endsLike(const char* name, std::string_view tail) {
-  const std::size_t length = std::strlen(name);
-  if (length < tail.size()) return false;
-  name += length - tail.size();
-  for (const char c : tail)
-    if (asciiUpper(c) != asciiUpper(*name++)) return false;
-  return true;
-}
 
 struct DirCloser {
   void operator()(DIR* dir) const { ::closedir(dir); }
@@ -63,9 +26,7 @@ int listMatchingFiles(const std::string& directory, const std::string& pattern, 
   const std::unique_ptr<DIR, DirCloser> dir(::opendir(directory.c_str()));
   if (!dir) return errno;
   const int folder = ::dirfd(dir.get());
-  const bool tailOnly = pattern.size() > 1 && pattern[0] == '*' &&
-                        pattern.find_first_of("*?", 1) == std::string::npos;
-  const std::string_view tail = std::string_view(pattern).substr(tailOnly ? 1 : 0);
+  const NamePattern wanted(pattern);
   while (names.size() < limit) {
     errno = 0;
     const dirent* entry = ::readdir(dir.get());
@@ -76,7 +37,7 @@ int listMatchingFiles(const std::string& directory, const std::string& pattern, 
     // Most names of a large folder do not match: they cost no string.
     const char* name = entry->d_name;
     if (name[0] == '.' && !withHidden) continue;
-    if (tailOnly ? !endsLike(name, tail) : !matches(pattern.c_str(), name)) continue;
+    if (!wanted.matches(name)) continue;
     // The directory tells the type; only a link, or a file system that
     // does not say, needs a look at the file (a link's target).
     bool regular = entry->d_type == DT_REG;
@@ -90,8 +51,6 @@ int listMatchingFiles(const std::string& directory, const std::string& pattern, 
   std::sort(names.begin(), names.end());
   return 0;
 }
-
-char asciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 int currentDirectory(std::string& path) {
   std::error_code failure;
