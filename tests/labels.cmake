@@ -9,6 +9,8 @@ function(qvu_test_label name out)
     # The real program in tmux or on a pseudo-terminal.
     "^(e2e_.*|bytes_per_key|ProgramTest\\..*)$" e2e
     "^[a-z]+_fault_" faults
+    # Short runs of the coverage-guided fuzzers (fuzz/, a tree of its own).
+    "^fuzz_" faults
     "^screen_pictures$" screens
     # GoogleTest suites that compare screens cell by cell (after the
     # prefix of a parameterised suite, if any).
