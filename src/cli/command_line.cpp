@@ -435,7 +435,8 @@ constexpr const char* Footer =
     R"(With no arguments qvu opens its screens in the current folder; with one
 argument that is not a verb, the screens open straight at that save's sites.
 
-A SITE is a number 1 to 49 (leading zeros allowed), a name, or all.
+A SITE is a number 1 to 49 (any leading zeros), a site's name (letters in
+either case), or all.
 A FIELD is ore, energy, life-support, humans or robots; a VALUE 0 to 9999, in
 decimal or as $ and hex digits ('ore=$270F').
 Every write, here and in the editor, first copies the whole save into the
@@ -448,7 +449,8 @@ suspend with kill -TSTP and fg (Ctrl-Z is a key). TERM=dumb is refused;
 ESCDELAY sets the wait for a lone Esc (25 ms; 300 ms at the F9/F10 prompt).
 
 Exit status: 0 done; 1 diff found differences (or the screens need a
-terminal); 64 a bad command line or document; 73 no backup could be made
+terminal); 64 a bad command line or document (import takes strict JSON with
+no NUL byte, every number in range, -0 as 0); 73 no backup could be made
 (nothing written); 75 the file changed between its read and its write
 (nothing written); 18 restore found no backup to restore; the DOS error
 number of a failed file step (2 no such file, 3 no such folder, 5 access
