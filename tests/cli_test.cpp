@@ -275,6 +275,8 @@ TEST_F(CommandLine, SitesByNumberNameOrAll) {
   } cases[] = {
       {"3", {3}, ""},
       {"03", {3}, ""},
+      {"00001", {1}, ""},
+      {"000000000000000000049", {49}, ""},
       {"49", {49}, ""},
       {"kestra", {1}, ""},
       {"  KeStRa ", {1}, ""},
@@ -283,6 +285,8 @@ TEST_F(CommandLine, SitesByNumberNameOrAll) {
       {"padded", {49}, ""},
       {"all", {}, ""},
       {"0", {}, "site number 0 is not 1 to 49"},
+      {"0000", {}, "site number 0000 is not 1 to 49"},
+      {"00050", {}, "site number 00050 is not 1 to 49"},
       {"50", {}, "site number 50 is not 1 to 49"},
       {"99999999999", {}, "site number 99999999999 is not 1 to 49"},
       {"twin", {}, "the name \"twin\" fits several sites (10 TWIN, 20 TWIN)"},
@@ -515,6 +519,12 @@ TEST_F(CommandLine, ExportThenImportLeavesEveryByte) {
   EXPECT_EQ(changed.out, "site 3 (NACX): humans 400 -> 9999\nsite 41 (NBOX): ore " +
                              std::to_string(SiteValueAt(40, 1)) + " -> 0\n");
   EXPECT_EQ(Save(), With(original, {{2, 4, 9999}, {40, 1, 0}}));
+
+  // -0 is 0, as on the command line.
+  const Result minusZero =
+      Qvu({"import", "G.SAV"}, WithInput(R"({"sites":[{"number":3,"humans":-0}]})"));
+  EXPECT_EQ(minusZero.code, 0) << minusZero.err;
+  EXPECT_EQ(minusZero.out, "site 3 (NACX): humans 9999 -> 0\n");
 }
 
 TEST_F(CommandLine, HostileDocumentsAreRefusedWhole) {
@@ -541,8 +551,28 @@ TEST_F(CommandLine, HostileDocumentsAreRefusedWhole) {
       {R"({"sites":[{"number":3,"ore":-1}]})", "site 3: \"ore\" is -1, not a value from 0 to 9999"},
       {R"({"sites":[{"number":1,"ore":12346}]})",
        "site 1: \"ore\" is 12346, not a value from 0 to 9999"},
+      // Numbers beyond what the machine holds: out of range, never an abort.
       {R"({"sites":[{"number":3,"ore":99999999999999999999}]})",
-       "site 3: \"ore\" must be a whole number"},
+       "entry 1 of \"sites\": \"ore\" is 99999999999999999999, a whole number out of range"},
+      {R"({"sites":[{"number":3,"ore":-99999999999999999999}]})",
+       "entry 1 of \"sites\": \"ore\" is -99999999999999999999, a whole number out of range"},
+      {R"({"sites":[{"number":3,"ore":1e999}]})",
+       "entry 1 of \"sites\": \"ore\" is 1e999, a number out of range"},
+      {R"({"sites":[{"number":3,"ore":)" + std::string(400, '9') + "}]}",
+       "entry 1 of \"sites\": \"ore\" is " + std::string(400, '9') +
+           ", a whole number out of range"},
+      {R"({"sites":[)" + std::string(400, '9') + "]}",
+       "entry 1 of \"sites\": " + std::string(400, '9') + " is a whole number out of range"},
+      {R"({"format_version":-1e400,"sites":[]})",
+       "\"format_version\" is -1e400, a number out of range"},
+      {R"({"sites":[{"number":3,"ore":-0.0}]})",
+       "site 3: \"ore\" must be a whole number, not a number with a fraction"},
+      {R"({"sites":[{"number":-0}]})",
+       "entry 1 of \"sites\": \"number\" must be a site number from 1 to 49, not 0"},
+      // A NUL would end the parse early, leaving the rest unread.
+      {std::string(R"({"sites":[]})") + '\0' + " not JSON {{{", "byte 13 is a NUL"},
+      {std::string(R"({"sites":[{"number":3,"ore":1)") + '\0' + "}]}", "byte 30 is a NUL"},
+      {R"({"sites":[{"number":3,"ore":007}]})", "parse error at line 1, column 30"},
       {R"({"sites":[{"number":3,"ore":1},{"number":3,"humans":2}]})", "site 3: given twice"},
       {R"({"sites":[{"number":3,"ore":1,"ore":2}]})",
        "entry 1 of \"sites\": the key \"ore\" is given twice"},

@@ -434,7 +434,8 @@ constexpr const char* FooterTop =
     R"(With no arguments qvu opens its screens in the current folder; with one
 argument that is not a verb, the screens open straight at that save's sites.
 
-A SITE is a number 1 to 49, a site's name (letters in either case), or all.
+A SITE is a number 1 to 49 (any leading zeros), a site's name (letters in
+either case), or all.
 A FIELD is ore, energy, life-support, humans or robots; a VALUE 0 to 9999, in
 decimal or as $ and hex digits ('ore=$270F').
 Every write, here and in the editor, first copies the whole save into the

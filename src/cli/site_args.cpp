@@ -69,8 +69,11 @@ SiteChoice ChooseSites(const SavedGame& game, const std::string& argument) {
   }
   if (!argument.empty() &&
       std::all_of(argument.begin(), argument.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    // Leading zeros are fine; a long run of digits is simply out of range.
-    const auto number = argument.size() <= 4 ? std::stoi(argument) : 0;
+    // Any number of leading zeros, as in a value; a long run of other
+    // digits is simply out of range.
+    const std::string digits =
+        argument.substr(std::min(argument.find_first_not_of('0'), argument.size() - 1));
+    const int number = digits.size() <= 2 ? std::stoi(digits) : 0;
     if (number < 1 || number > UsedSites)
       choice.error = "site number " + argument + " is not 1 to 49";
     else

@@ -28,9 +28,10 @@ std::string SiteNameText(const SiteRecord& site);
 std::string SiteNameHex(const SiteRecord& site);
 
 // The sites an argument names (indices 0..48): a number 1..49 (digits only
-// always count as a number), a name (ASCII letters in either case, blanks
-// at the ends ignored), or "all". `error` says why none could be chosen:
-// an unknown or ambiguous name, with the candidates.
+// always count as a number, with any number of leading zeros), a name
+// (ASCII letters in either case, blanks at the ends ignored), or "all".
+// `error` says why none could be chosen: an unknown or ambiguous name,
+// with the candidates.
 struct SiteChoice {
   std::vector<int> sites;
   std::string error;

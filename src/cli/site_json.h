@@ -22,10 +22,11 @@ nlohmann::ordered_json SitesJson(const SavedGame& game, const std::vector<int>& 
 // Reads a document as SitesJson writes it: every site it gives, matched by
 // number, takes the values the document gives it. Refused whole (the
 // problem returned, `game` and `changes` as they came) for anything the
-// format does not allow: a syntax error (with line and column), an unknown
-// key, a key twice in one object, a value of the wrong type, a new value
-// outside 0..9999 (a value the save already holds is taken whatever it
-// is), a site given twice, a name that is not the save's, nesting deeper
+// format does not allow: a syntax error (with line and column), a NUL
+// byte, an unknown key, a key twice in one object, a value of the wrong
+// type, a number beyond what the machine holds, a new value outside
+// 0..9999 (a value the save already holds is taken whatever it is; -0 is
+// 0), a site given twice, a name that is not the save's, nesting deeper
 // than the format's.
 std::string ReadSitesDocument(const std::string& text, const SavedGame& original, SavedGame& game,
                               std::vector<ValueChange>& changes);
