@@ -1,5 +1,6 @@
 #include "cli/site_json.h"
 
+#include <cmath>
 #include <set>
 
 namespace {
@@ -72,6 +73,11 @@ std::string TypeName(const json& value) {
 // The value a key gives a site, checked; empty or the problem.
 std::string TakeValue(const std::string& where, const std::string& key, const json& value,
                       std::uint16_t current, std::uint16_t& taken) {
+  // Digits beyond any 64-bit number reach here as a floating-point value.
+  if (value.is_number_float() && std::isfinite(value.get<double>()) &&
+      std::trunc(value.get<double>()) == value.get<double>() &&
+      std::fabs(value.get<double>()) >= 0x1p63)
+    return where + "\"" + key + "\" is out of range: not a value from 0 to 9999";
   if (!value.is_number_integer())
     return where + "\"" + key + "\" must be a whole number, not " + TypeName(value);
   // What the save holds already is taken whatever it is; only a change is
@@ -148,11 +154,22 @@ nlohmann::ordered_json SiteJson(const SavedGame& game, int site) {
 nlohmann::ordered_json SitesJson(const SavedGame& game, const std::vector<int>& sites) {
   nlohmann::ordered_json list = nlohmann::ordered_json::array();
   for (const int site : sites) list.push_back(SiteJson(game, site));
-  return {{"format_version", SitesFormatVersion}, {"sites", std::move(list)}};
+  return {{"format_version", SitesFormatVersion},
+          {"fingerprint", RecordFingerprint(game)},
+          {"sites", std::move(list)}};
+}
+
+std::string RecordFingerprint(const SavedGame& game) {
+  return HashText(std::string_view(reinterpret_cast<const char*>(&game), sizeof game));
+}
+
+bool DocumentMatches(const std::string& fingerprint, const SavedGame& onDisk) {
+  return fingerprint.empty() || fingerprint == RecordFingerprint(onDisk);
 }
 
 std::string ReadSitesDocument(const std::string& text, const SavedGame& original, SavedGame& game,
-                              std::vector<ValueChange>& changes) {
+                              std::vector<ValueChange>& changes, std::string& fingerprint) {
+  fingerprint.clear();
   if (text.size() > LargestSitesDocument) return "larger than 1 MiB; no export is that large";
   json document;
   try {
@@ -171,6 +188,12 @@ std::string ReadSitesDocument(const std::string& text, const SavedGame& original
       if (!value.is_number_integer() || value.get<std::int64_t>() != SitesFormatVersion)
         return "\"format_version\" is " + value.dump() + "; this qvu reads version " +
                std::to_string(SitesFormatVersion);
+    } else if (key == "fingerprint") {
+      if (!value.is_string() || value.get<std::string>().size() != 16 ||
+          value.get<std::string>().find_first_not_of("0123456789abcdef") != std::string::npos)
+        return "\"fingerprint\" must be 16 hex digits as export writes them, not " +
+               value.dump();
+      fingerprint = value.get<std::string>();
     } else if (key != "sites") {
       return "unknown key \"" + key + "\"";
     }

@@ -1,5 +1,7 @@
 #include "saved_game.h"
 
+#include <cstdio>
+
 #include "platform/runtime.h"
 #include "write_back.h"
 
@@ -48,4 +50,12 @@ bool WriteGameRecord(const WriteBackQuestion& ask) {
     CheckWriteBack(result, failedStep);
     return true;
   }
+}
+
+std::string HashText(std::string_view bytes) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (const char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  char out[17];
+  std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(hash));
+  return out;
 }

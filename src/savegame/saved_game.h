@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "platform/record_file.h"
 
@@ -64,3 +66,8 @@ Word16& SiteValue(SiteRecord& site, int item);
 // checked at once, and remembers the file as seen. Used when changes are
 // abandoned.
 void ReadGameRecord();
+
+// A 64-bit FNV-1a hash of the bytes in 16 lowercase hex digits: the same
+// in every build, as names kept on disk and fingerprints kept in
+// documents need.
+std::string HashText(std::string_view bytes);
