@@ -523,29 +523,35 @@ int Parse(CLI::App& app, int argc, char** argv, const std::string& verbName) {
 
 constexpr const char* Footer =
     R"(With no arguments qvu opens its screens in the current folder; with one
-argument that is not a verb, the screens open straight at that save's sites.
+argument that is not a verb, the screens open straight at that save's sites
+(a word that names no file and is close to a verb is asked about instead).
 
 A SITE is a number 1 to 49, a site's name (letters in either case), or all.
 A FIELD is ore, energy, life-support, humans or robots; a VALUE 0 to 9999, in
-decimal or as $ and hex digits ('ore=$270F').
+decimal, or on the command line only as $ and hex digits ('ore=$270F').
 Every write, here and in the editor, first copies the whole save into the
 backup store, $XDG_STATE_HOME/qvu/backups (~/.local/state/qvu/backups), which
 keeps the newest 20 of each save; a save that changed on disk since it was
 read is never written over unasked (the editor asks, the verbs exit 75).
+export and sites --json give the record's fingerprint: import refuses a
+document whose save changed since (75) unless --force; its JSON - is
+standard input. Names with control bytes show as $'\033' on a terminal.
 
 The screens: start qvu in the folder of the saves. Ctrl-\ is Ctrl-Break;
-suspend with kill -TSTP and fg (Ctrl-Z is a key). TERM=dumb is refused;
-ESCDELAY sets the wait for a lone Esc (25 ms; 300 ms at the F9/F10 prompt).
+suspend with kill -TSTP from another terminal or window, and fg (Ctrl-Z is
+a key). TERM=dumb is refused; ESCDELAY sets the wait for a lone Esc (25 ms;
+300 ms at the F9/F10 prompt).
 
 Exit status: 0 done; 1 diff found differences (or the screens need a
 terminal); 64 a bad command line or document; 73 no backup could be made
-(nothing written); 75 the file changed between its read and its write
-(nothing written); 18 restore found no backup to restore; the DOS error
-number of a failed file step (2 no such file, 3 no such folder, 5 access
-denied, 100 shorter than a saved game, ...).
+(nothing written); 75 the file changed between its read and its write, or
+since the export (nothing written); 18 restore found no backup to restore;
+160 the output could not be written; the DOS error number of a failed file
+step (2 no such file, 3 no such folder, 5 access denied, 100 shorter than a
+saved game, ...).
 
 Examples:
-  for f in $(qvu list); do qvu set "$f" all ore=9999; done
+  qvu list -0 | while IFS= read -r -d '' f; do qvu set "$f" all ore=9999; done
   qvu export GAME1.SAV | jq '.sites[6].humans = 500' | qvu import GAME1.SAV
   qvu diff GAME1.SAV GAME2.SAV
 See qvu(1) for more.)";
