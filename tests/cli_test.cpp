@@ -678,7 +678,8 @@ TEST_F(CommandLine, ListMatchesAsThePickerDoesWithoutItsLimit) {
   EXPECT_EQ(Qvu({"list", "-0", "odd"}).out, "odd/two\nlines.SAV\0odd/\xFF.SAV\0"s);
   const Result odd = Qvu({"list", "--json", "odd"});
   EXPECT_EQ(odd.code, 0) << odd.err;
-  EXPECT_EQ(json::parse(odd.out)[1], json({{"path", "odd/\uFFFD.SAV"}, {"path_bytes", "6f64642fff2e534156"}}));
+  EXPECT_EQ(json::parse(odd.out)[1],
+            json({{"path", "odd/\uFFFD.SAV"}, {"path_bytes", "6f64642fff2e534156"}}));
 
   // The current folder by default, names alone.
   const Result here = Qvu({"list"});
@@ -798,18 +799,18 @@ TEST_F(CommandLine, EveryWriteIsBackedUpAndRestoreBringsItBack) {
   EXPECT_NE(Qvu({"backups", "G.SAV"}).out.find("(made by a restore)"), std::string::npos);
 
   ExpectUsageError(Qvu({"restore", "G.SAV", "9"}), "restore", "G.SAV has no backup number 9");
-  ExpectUsageError(Qvu({"restore", "G.SAV", "nosuch.bak"}), "restore", "G.SAV has no backup named nosuch.bak");
+  ExpectUsageError(Qvu({"restore", "G.SAV", "nosuch.bak"}), "restore",
+                   "G.SAV has no backup named nosuch.bak");
   EXPECT_EQ(Save(), original);
 }
-
 
 // A byte a terminal would act on: a control byte but newline and TAB, DEL,
 // a C1 control in UTF-8, or the byte of the hostile name that is no UTF-8.
 bool ActsOnATerminal(const std::string& text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto byte = static_cast<unsigned char>(text[i]);
-    const bool c1 = byte == 0xC2 && i + 1 < text.size() &&
-                    static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+    const bool c1 =
+        byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F;
     if ((byte < 0x20 && byte != '\n' && byte != '\t') || byte == 0x7F || byte == 0xFF || c1)
       return true;
   }
@@ -934,9 +935,13 @@ TEST_F(CommandLine, ADashIsStandardInputAndDotSlashDashAFile) {
 TEST_F(CommandLine, OutputThatFailsIsNeverASuccess) {
   RunOptions full;
   full.fullOutput = true;
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"--help"}, {"-h"}, {"--version"}, {"set", "--help"},
-        {"diff", "G.SAV", "H.SAV"}, {"diff", "--json", "G.SAV", "G.SAV"}, {"list", "-0"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"},
+                                               {"-h"},
+                                               {"--version"},
+                                               {"set", "--help"},
+                                               {"diff", "G.SAV", "H.SAV"},
+                                               {"diff", "--json", "G.SAV", "G.SAV"},
+                                               {"list", "-0"}}) {
     SCOPED_TRACE(testing::PrintToString(args));
     const Result result = Qvu(args, full);
     EXPECT_EQ(result.code, 160);
@@ -949,9 +954,9 @@ TEST_F(CommandLine, AMistypedVerbIsNamedUnlessSuchAFileExists) {
     std::string word;
     std::string meant;  // empty: the screens, which need a terminal here
   } cases[] = {
-      {"lst", "list"},    {"ls", "list"},         {"sties", "sites"}, {"shwo", "show"},
-      {"exprot", "export"}, {"backup", "backups"}, {"restor", "restore"},
-      {"G.SAV", ""},      {"NOPE.SAV", ""},       {"frobnicate", ""},
+      {"lst", "list"},      {"ls", "list"},        {"sties", "sites"},    {"shwo", "show"},
+      {"exprot", "export"}, {"backup", "backups"}, {"restor", "restore"}, {"G.SAV", ""},
+      {"NOPE.SAV", ""},     {"frobnicate", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.word);

@@ -236,7 +236,8 @@ int WriteChanges(const std::string& path, LoadedSave& save, const SavedGame& cha
   }
   const int result = CommitWriteBack(path, changed, check, save.seen);
   if (result == WriteBackChangedAgain) {
-    ErrorLine("qvu: " + path + ": the file changed while it was being written back; nothing written");
+    ErrorLine("qvu: " + path +
+              ": the file changed while it was being written back; nothing written");
     return ExitChangedOnDisk;
   }
   if (result != 0) return ReportFault(path, result);
@@ -318,8 +319,7 @@ int ReadDocument(const std::string& path, std::string& text) {
   return error;
 }
 
-int ImportValues(const std::string& path, std::string documentPath,
-                 const WriteOptions& options) {
+int ImportValues(const std::string& path, std::string documentPath, const WriteOptions& options) {
   // "-" is standard input, as for other tools; a file of that name is ./-.
   if (documentPath == "-") documentPath.clear();
   if (documentPath.empty() && platform::standardInputIsTerminal())
@@ -336,8 +336,7 @@ int ImportValues(const std::string& path, std::string documentPath,
   auto changed = std::make_unique<SavedGame>(*save.record);
   std::vector<ValueChange> changes;
   std::string fingerprint;
-  const std::string problem =
-      ReadSitesDocument(text, *save.record, *changed, changes, fingerprint);
+  const std::string problem = ReadSitesDocument(text, *save.record, *changed, changes, fingerprint);
   if (!options.force && !DocumentMatches(fingerprint, *save.record)) {
     ErrorLine("qvu: " + path + ": changed since it was exported (the document's fingerprint is " +
               "not the save's); nothing written (--force applies it all the same)");
@@ -534,8 +533,8 @@ backup store, $XDG_STATE_HOME/qvu/backups (~/.local/state/qvu/backups), which
 keeps the newest 20 of each save; a save that changed on disk since it was
 read is never written over unasked (the editor asks, the verbs exit 75).
 export and sites --json give the record's fingerprint: import refuses a
-document whose save changed since (75) unless --force; its JSON - is
-standard input. Names with control bytes show as $'\033' on a terminal.
+document whose save changed since (75) unless --force. For import, JSON -
+is standard input. Names with control bytes show as $'\033' on a terminal.
 
 The screens: start qvu in the folder of the saves. Ctrl-\ is Ctrl-Break;
 suspend with kill -TSTP from another terminal or window, and fg (Ctrl-Z is
@@ -606,7 +605,8 @@ int RunCommandLine(int argc, char** argv) {
   import->add_option("FILE", file, "The save")->required();
   import->add_option("JSON", document, "The document (default, or -: standard input)");
   writeFlags(import);
-  import->add_flag("--force", options.force, "Apply it even when the save changed since the export");
+  import->add_flag("--force", options.force,
+                   "Apply it even when the save changed since the export");
   auto* diff =
       app.add_subcommand("diff", "The values that differ between two saves (exit 1 if any)");
   diff->add_option("A", file, "One save")->required();
@@ -629,8 +629,8 @@ int RunCommandLine(int argc, char** argv) {
   // CLI11 would only say that a verb is required.
   if (argc > 1 && argv[1][0] != '-' && !IsCommandLineVerb(argv[1])) {
     if (const char* verb = NearestVerb(argv[1]))
-      return ReportUsage("", "unknown verb \"" + std::string(argv[1]) + "\"; did you mean '" +
-                                 verb + "'?");
+      return ReportUsage(
+          "", "unknown verb \"" + std::string(argv[1]) + "\"; did you mean '" + verb + "'?");
     std::string known;
     for (const char* verb : CommandLineVerbs)
       known += known.empty() ? verb : std::string(", ") + verb;
@@ -644,7 +644,9 @@ int RunCommandLine(int argc, char** argv) {
   int status = 0;
   try {
     if (list->parsed())
-      status = ListSaves(directory, null ? ListForm::Null : json ? ListForm::Json : ListForm::Lines);
+      status = ListSaves(directory, null   ? ListForm::Null
+                                    : json ? ListForm::Json
+                                           : ListForm::Lines);
     else if (sites->parsed())
       status = ShowSites(file, nullptr, json);
     else if (show->parsed())

@@ -191,8 +191,7 @@ std::string ReadSitesDocument(const std::string& text, const SavedGame& original
     } else if (key == "fingerprint") {
       if (!value.is_string() || value.get<std::string>().size() != 16 ||
           value.get<std::string>().find_first_not_of("0123456789abcdef") != std::string::npos)
-        return "\"fingerprint\" must be 16 hex digits as export writes them, not " +
-               value.dump();
+        return "\"fingerprint\" must be 16 hex digits as export writes them, not " + value.dump();
       fingerprint = value.get<std::string>();
     } else if (key != "sites") {
       return "unknown key \"" + key + "\"";

@@ -16,8 +16,9 @@ constexpr bool IsCommandLineVerb(std::string_view word) {
   return false;
 }
 
-// The verb a mistyped word most likely meant: the first within two edits
-// (a letter left out, added, changed, or two swapped), or nullptr.
+// The verb a mistyped word most likely meant: the nearest within two edits
+// (a letter left out, added or changed is one; two swapped are two), the
+// first of equals, or nullptr.
 constexpr const char* NearestVerb(std::string_view word) {
   constexpr std::size_t Longest = 16;
   if (word.size() > Longest) return nullptr;
@@ -33,8 +34,8 @@ constexpr const char* NearestVerb(std::string_view word) {
       row[0] = i;
       for (std::size_t j = 1; j <= name.size(); ++j) {
         const std::size_t above = row[j];
-        row[j] = std::min({row[j] + 1, row[j - 1] + 1,
-                           diagonal + (word[i - 1] == name[j - 1] ? 0 : 1)});
+        row[j] =
+            std::min({row[j] + 1, row[j - 1] + 1, diagonal + (word[i - 1] == name[j - 1] ? 0 : 1)});
         diagonal = above;
       }
     }

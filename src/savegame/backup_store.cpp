@@ -161,8 +161,7 @@ int PlaceOf(const std::string& savePath, SavePlace& place) {
   std::string last = place.savesFolder.substr(lastSlash + 1);
   if (last.empty()) last = "root";
   // Readable, yet one folder per canonical path.
-  place.storeFolder =
-      root + "/" + SafeName(last.substr(0, 40)) + "-" + HashText(place.savesFolder);
+  place.storeFolder = root + "/" + SafeName(last.substr(0, 40)) + "-" + HashText(place.savesFolder);
   place.safeName = SafeName(name);
   return 0;
 }
