@@ -11,7 +11,10 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 names of a saved game's 49 sites and shows or changes one site's ore,\n\
 energy, life support, humans and robots, writing the record back in place.\n\
 It is a port of a DOS utility, with the same screens and keys, for any\n\
-terminal of 80 x 25 cells or more.")
+terminal of 80 x 25 cells or more. A command line (qvu list, sites, set,\n\
+export, import, diff, ...) does the same from shells and scripts, in\n\
+JSON when asked, and every write first keeps a backup copy of the save\n\
+that qvu backups lists and qvu restore brings back.")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${QVU_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -49,11 +49,11 @@ options_of_help() { awk '/^Options:/ { on = 1; next } on && /^$/ { exit } on { p
 # The page's options of one verb: from ".B qvu VERB" to the next ".br".
 page_options() {
   awk -v verb="$1" '$0 == ".B qvu " verb { on = 1; next } on && /^\.br/ { exit } on' <<<"$synopsis" |
-    sed 's/\\-/-/g' | { grep -oE -- '(^|[ |])--?[a-z][a-z-]*' || true; } | sed 's/^[ |]//' | words
+    sed 's/\\-/-/g' | { grep -oE -- '(^|[ |])--?[a-z0-9][a-z0-9-]*' || true; } | sed 's/^[ |]//' | words
 }
 for verb in $program_verbs; do
   program_options=$("$cli" "$verb" --help | options_of_help)
-  readme_options=$(grep -E "^\`$verb[ \`]" <<<"$readme_forms" | grep -oE -- '(\[|\|)--?[a-z][a-z-]*' |
+  readme_options=$(grep -E "^\`$verb[ \`]" <<<"$readme_forms" | grep -oE -- '(\[|\|)--?[a-z0-9][a-z0-9-]*' |
     sed 's/^[[|]//' | words || true)
   differ "options of $verb in --help and the README" "$program_options" "$readme_options"
   differ "options of $verb in --help and the manual page" "$program_options" "$(page_options "$verb")"

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -18,6 +19,7 @@
 #include "cli/site_json.h"
 #include "platform/dos_errors.h"
 #include "platform/directory_search.h"
+#include "platform/shown_text.h"
 #include "platform/standard_input.h"
 #include "savegame/backup_store.h"
 #include "savegame/write_back.h"
@@ -26,13 +28,23 @@ namespace {
 
 using nlohmann::ordered_json;
 
-// A usage error found after parsing: the same form as CLI11's own.
+// A usage error found after parsing, said as the parser's are.
 struct UsageError {
   std::string message;
 };
 
-int ReportUsage(const std::string& message) {
-  std::fprintf(stderr, "qvu: %s\nTry 'qvu --help' for more information.\n", message.c_str());
+// A line on standard error, which always goes to a person: the names in it
+// shown, never acted on by the terminal.
+void ErrorLine(const std::string& line) {
+  std::fprintf(stderr, "%s\n", platform::shownText(line).c_str());
+}
+
+// "qvu: VERB: MESSAGE" and where to read more; the verb empty when the
+// command line names none.
+int ReportUsage(const std::string& verb, const std::string& message) {
+  const std::string command = verb.empty() ? "qvu" : "qvu " + verb;
+  ErrorLine((verb.empty() ? "qvu: " : "qvu: " + verb + ": ") + message);
+  ErrorLine("Try '" + command + " --help'.");
   return ExitUsage;
 }
 
@@ -42,14 +54,21 @@ int ReportFault(const std::string& path, int number) {
   const bool storeOwn =
       number == BackupNoHome || number == BackupNoneToRestore || number == platform::DosFileExists;
   if (storeOwn)
-    std::fprintf(stderr, "qvu: %s: %s (error %d)\n", path.c_str(), BackupErrorText(number), number);
+    ErrorLine("qvu: " + path + ": " + BackupErrorText(number) + " (error " +
+              std::to_string(number) + ")");
   else
-    std::fprintf(stderr, "%s\n", platform::fileFaultLine(path, number).c_str());
+    ErrorLine(platform::fileFaultLine(path, number));
   // The store's numbers beyond a byte cannot be exit codes.
   return number == BackupNoHome ? ExitNoBackup : number;
 }
 
 void Print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+// A path or name for standard output: shown on a terminal, as it is for a
+// script reading a pipe or a file.
+std::string Shown(const std::string& text) {
+  static const bool terminal = platform::standardOutputIsTerminal();
+  return terminal ? platform::shownText(text) : text;
+}
 // A path on Linux may hold bytes that are no UTF-8, which JSON cannot
 // carry: they become U+FFFD rather than end the program.
 void PrintJson(const ordered_json& value) {
@@ -91,7 +110,10 @@ int LoadSave(const std::string& path, LoadedSave& save) {
 
 // ---- list
 
-int ListSaves(const std::string& directory, bool json) {
+// How list writes its names: one a line, NUL-terminated, or as JSON.
+enum class ListForm { Lines, Null, Json };
+
+int ListSaves(const std::string& directory, ListForm form) {
   std::vector<std::string> names;
   // As the picker searches, without its window's limit.
   int error = platform::listMatchingFiles(directory, "*.SAV", false,
@@ -107,12 +129,15 @@ int ListSaves(const std::string& directory, bool json) {
                                                         : directory + "/";
   ordered_json paths = ordered_json::array();
   for (const std::string& name : names) {
-    if (json)
-      paths.push_back(prefix + name);
+    const std::string path = prefix + name;
+    if (form == ListForm::Json)
+      paths.push_back({{"path", path}, {"path_bytes", HexText(path)}});
+    else if (form == ListForm::Null)
+      Print(path + '\0');
     else
-      Print(prefix + name + "\n");
+      Print(Shown(path) + "\n");
   }
-  if (json) PrintJson(paths);
+  if (form == ListForm::Json) PrintJson(paths);
   return 0;
 }
 
@@ -143,7 +168,7 @@ int ShowSites(const std::string& path, const std::string* siteArg, bool json) {
     for (int site = 0; site < UsedSites; ++site) sites.push_back(site);
   } else {
     SiteChoice choice = ChooseSites(*save.record, *siteArg);
-    if (!choice.error.empty()) return ReportUsage(choice.error);
+    if (!choice.error.empty()) throw UsageError{choice.error};
     sites = choice.sites;
   }
   if (json) {
@@ -165,6 +190,7 @@ struct WriteOptions {
   bool dryRun = false;
   bool noBackup = false;
   bool json = false;
+  bool force = false;  // import: even when the save changed since the export
 };
 
 void PrintChanges(const std::string& path, const SavedGame& game,
@@ -193,32 +219,29 @@ int WriteChanges(const std::string& path, LoadedSave& save, const SavedGame& cha
   if (changes.empty() || options.dryRun) {
     PrintChanges(path, changed, changes, options, false);
     if (options.dryRun && !changes.empty())
-      std::fprintf(stderr, "qvu: %s: a dry run; nothing written\n", path.c_str());
+      ErrorLine("qvu: " + path + ": a dry run; nothing written");
     return 0;
   }
   const WriteBackCheck check = PrepareWriteBack(path, save.seen);
   if (check.error != 0) return ReportFault(path, check.error);
   if (check.changed) {
-    std::fprintf(stderr, "qvu: %s: the file changed since it was read; nothing written\n",
-                 path.c_str());
+    ErrorLine("qvu: " + path + ": the file changed since it was read; nothing written");
     return ExitChangedOnDisk;
   }
   if (!check.backedUp && !options.noBackup) {
-    std::fprintf(stderr,
-                 "qvu: %s: no backup could be made (%s); nothing written (--no-backup writes "
-                 "without one)\n",
-                 path.c_str(), check.backupProblem.c_str());
+    ErrorLine("qvu: " + path + ": no backup could be made (" + check.backupProblem +
+              "); nothing written (--no-backup writes without one)");
     return ExitNoBackup;
   }
   const int result = CommitWriteBack(path, changed, check, save.seen);
   if (result == WriteBackChangedAgain) {
-    std::fprintf(stderr,
-                 "qvu: %s: the file changed while it was being written back; nothing "
-                 "written\n",
-                 path.c_str());
+    ErrorLine("qvu: " + path +
+              ": the file changed while it was being written back; nothing written");
     return ExitChangedOnDisk;
   }
   if (result != 0) return ReportFault(path, result);
+  if (!check.backedUp)
+    ErrorLine("qvu: " + path + ": written without a backup (" + check.backupProblem + ")");
   PrintChanges(path, changed, changes, options, true);
   return 0;
 }
@@ -295,8 +318,9 @@ int ReadDocument(const std::string& path, std::string& text) {
   return error;
 }
 
-int ImportValues(const std::string& path, const std::string& documentPath,
-                 const WriteOptions& options) {
+int ImportValues(const std::string& path, std::string documentPath, const WriteOptions& options) {
+  // "-" is standard input, as for other tools; a file of that name is ./-.
+  if (documentPath == "-") documentPath.clear();
   if (documentPath.empty() && platform::standardInputIsTerminal())
     throw UsageError{
         "import reads its JSON from a file or from standard input, which is a "
@@ -310,9 +334,15 @@ int ImportValues(const std::string& path, const std::string& documentPath,
   if (const int error = ReadDocument(documentPath, text)) return ReportFault(documentName, error);
   auto changed = std::make_unique<SavedGame>(*save.record);
   std::vector<ValueChange> changes;
-  const std::string problem = ReadSitesDocument(text, *save.record, *changed, changes);
+  std::string fingerprint;
+  const std::string problem = ReadSitesDocument(text, *save.record, *changed, changes, fingerprint);
+  if (!options.force && !DocumentMatches(fingerprint, *save.record)) {
+    ErrorLine("qvu: " + path + ": changed since it was exported (the document's fingerprint is " +
+              "not the save's); nothing written (--force applies it all the same)");
+    return ExitChangedOnDisk;
+  }
   if (!problem.empty()) {
-    std::fprintf(stderr, "qvu: %s: %s; nothing written\n", documentName.c_str(), problem.c_str());
+    ErrorLine("qvu: " + documentName + ": " + problem + "; nothing written");
     return ExitUsage;
   }
   return WriteChanges(path, save, *changed, changes, options);
@@ -368,14 +398,17 @@ int ShowBackups(const std::string& path, bool json) {
     PrintJson(list);
     return 0;
   }
-  if (backups.empty()) return 0;
+  if (backups.empty()) {
+    ErrorLine("qvu: " + path + ": no backups yet");
+    return 0;
+  }
   constexpr std::size_t TimeWidth = sizeof "2026-12-23 22:33:18 UTC" - 1;
   std::string table =
       "No  " + Padded("Made", TimeWidth) + "  " + RightAligned("Size", 6) + "  Name\n";
   int number = 0;
   for (const BackupEntry& entry : backups)
     table += RightAligned(std::to_string(++number), 2) + "  " + BackupTimeText(entry) + "  " +
-             RightAligned(std::to_string(entry.size), 6) + "  " + entry.name +
+             RightAligned(std::to_string(entry.size), 6) + "  " + Shown(entry.name) +
              (entry.madeByRestore ? "  (made by a restore)" : "") + "\n";
   Print(table);
   return 0;
@@ -396,7 +429,7 @@ int RestoreFromBackup(const std::string& path, const std::string& which) {
   }
   std::string restored;
   if (const int error = RestoreBackup(path, chosen, restored)) return ReportFault(path, error);
-  Print(path + ": restored from " + restored + "\n");
+  Print(Shown(path) + ": restored from " + Shown(restored) + "\n");
   return 0;
 }
 
@@ -419,36 +452,97 @@ int WriteSamples(const std::string& directory, int many) {
     samples::FillSampleGame(*game, sample.seed, sample.namedSites);
     error = samples::WriteSampleGame(path, *game, sample.length);
     if (error == std::errc::file_exists) {
-      std::fprintf(stderr, "qvu: %s exists; left as it is\n", path.c_str());
+      ErrorLine("qvu: " + path.string() + " exists; left as it is");
     } else if (error) {
       status =
           ReportFault(path, platform::dosErrorFromErrno(error.value(), platform::IoStep::Write));
     } else {
-      Print(path.string() + "\n");
+      Print(Shown(path.string()) + "\n");
     }
   }
   return status;
 }
 
+// Output that never arrived is no success (a full disk, a closed pipe):
+// false, said on standard error.
+bool OutputArrived() {
+  std::cout.flush();
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout) && std::cout.good()) return true;
+  ErrorLine(platform::fileFaultLine("standard output", 160));
+  return false;
+}
+
+// What CLI11 found wrong, in qvu's words: its extra arguments in the order
+// they were given, not its own (reversed) order.
+std::string ParseProblem(const CLI::App& app, const CLI::ParseError& error,
+                         const std::string& verbName) {
+  if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
+    const CLI::App* verb = verbName.empty() ? &app : app.get_subcommand(verbName);
+    std::vector<std::string> extras = verb->remaining();
+    if (extras.empty()) extras = app.remaining();
+    std::string listed;
+    bool options = true;
+    for (const std::string& extra : extras) {
+      listed += (listed.empty() ? "\"" : " \"") + extra + "\"";
+      options = options && extra.starts_with('-');
+    }
+    return (options ? "unknown option" : "unexpected argument") +
+           std::string(extras.size() > 1 ? "s " : " ") + listed;
+  }
+  std::string message = error.what();
+  // "--many: 1 required N missing"
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr &&
+      message.find(" required ") != std::string::npos)
+    return message.substr(0, message.find(':')) + " needs a value";
+  if (const auto value = message.find(": Value "); value != std::string::npos)
+    message.replace(value, 8, ": value ");
+  if (const auto required = message.find(" is required"); required != std::string::npos)
+    return message.substr(0, required) + " is missing";
+  if (!message.empty() && message[0] >= 'A' && message[0] <= 'Z' &&
+      !(message.size() > 1 && message[1] >= 'A' && message[1] <= 'Z'))
+    message[0] = static_cast<char>(message[0] - 'A' + 'a');
+  return message;
+}
+
+// Parses the command line: -1 to go on, or the exit code (help and version
+// printed, or the usage error said).
+int Parse(CLI::App& app, int argc, char** argv, const std::string& verbName) {
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::Success& success) {
+    app.exit(success);  // --help or --version, on standard output
+    return OutputArrived() ? 0 : 160;
+  } catch (const CLI::ParseError& error) {
+    // CLI11's own exit codes would clash with the DOS numbers.
+    return ReportUsage(verbName, ParseProblem(app, error, verbName));
+  }
+  return -1;
+}
+
 constexpr const char* FooterTop =
     R"(With no arguments qvu opens its screens in the current folder; with one
-argument that is not a verb, the screens open straight at that save's sites.
+argument that is not a verb, the screens open straight at that save's sites
+(a word that names no file and is close to a verb is asked about instead).
 
 A SITE is a number 1 to 49 (any leading zeros), a site's name (letters in
 either case), or all.
 A FIELD is ore, energy, life-support, humans or robots; a VALUE 0 to 9999, in
-decimal or as $ and hex digits ('ore=$270F').
+decimal, or on the command line only as $ and hex digits ('ore=$270F').
 Every write, here and in the editor, first copies the whole save into the
 backup store, $XDG_STATE_HOME/qvu/backups (~/.local/state/qvu/backups), which
 keeps the newest 20 of each save; a save that changed on disk since it was
 read is never written over unasked (the editor asks, the verbs exit 75).
+export and sites --json give the record's fingerprint: import refuses a
+document whose save changed since (75) unless --force. For import, JSON -
+is standard input. Names with control bytes show as $'\033' on a terminal.
 
 The screens: start qvu in the folder of the saves. Ctrl-\ is Ctrl-Break;
-suspend with kill -TSTP and fg (Ctrl-Z is a key). TERM=dumb is refused;
-ESCDELAY sets the wait for a lone Esc (25 ms; 300 ms at the F9/F10 prompt).)";
+suspend with kill -TSTP from another terminal or window, and fg (Ctrl-Z is
+a key). TERM=dumb is refused; ESCDELAY sets the wait for a lone Esc (25 ms;
+300 ms at the F9/F10 prompt).)";
 
 constexpr const char* FooterExamples = R"(Examples:
-  for f in $(qvu list); do qvu set "$f" all ore=9999; done
+  qvu list -0 | while IFS= read -r -d '' f; do qvu set "$f" all ore=9999; done
   qvu export GAME1.SAV | jq '.sites[6].humans = 500' | qvu import GAME1.SAV
   qvu diff GAME1.SAV GAME2.SAV
 See qvu(1) for more.)";
@@ -473,10 +567,11 @@ struct Arguments {
   bool json = false;
   WriteOptions options;
   int many = 0;
+  bool null = false;
 };
 
-void JsonFlag(CLI::App& verb, Arguments& given) {
-  verb.add_flag("--json", given.json, "Print JSON for scripts");
+CLI::Option* JsonFlag(CLI::App& verb, Arguments& given) {
+  return verb.add_flag("--json", given.json, "Print JSON for scripts");
 }
 
 void WriteFlags(CLI::App& verb, Arguments& given) {
@@ -499,9 +594,14 @@ constexpr Verb Verbs[] = {
     {"list", "The saves of DIR (default: the current folder), one a line",
      [](CLI::App& verb, Arguments& given) {
        verb.add_option("DIR", given.directory, "The folder to look in");
-       JsonFlag(verb, given);
+       verb.add_flag("-0,--null", given.null, "End each name with a NUL byte instead, as they are")
+           ->excludes(JsonFlag(verb, given));
      },
-     [](const Arguments& given) { return ListSaves(given.directory, given.json); }},
+     [](const Arguments& given) {
+       return ListSaves(given.directory, given.null   ? ListForm::Null
+                                         : given.json ? ListForm::Json
+                                                      : ListForm::Lines);
+     }},
     {"sites", "The 49 sites of a save: number, name, five values",
      [](CLI::App& verb, Arguments& given) {
        verb.add_option("FILE", given.file, "The save")->required();
@@ -532,8 +632,10 @@ constexpr Verb Verbs[] = {
     {"import", "Set the values a JSON document gives (as export writes)",
      [](CLI::App& verb, Arguments& given) {
        verb.add_option("FILE", given.file, "The save")->required();
-       verb.add_option("JSON", given.document, "The document (default: standard input)");
+       verb.add_option("JSON", given.document, "The document (default, or -: standard input)");
        WriteFlags(verb, given);
+       verb.add_flag("--force", given.options.force,
+                     "Apply it even when the save changed since the export");
      },
      [](const Arguments& given) {
        return ImportValues(given.file, given.document, given.options);
@@ -598,32 +700,26 @@ int RunCommandLine(int argc, char** argv) {
   }
   // CLI11 would only say that a verb is required.
   if (argc > 1 && argv[1][0] != '-' && !IsCommandLineVerb(argv[1])) {
+    if (const char* verb = NearestVerb(argv[1]))
+      return ReportUsage(
+          "", "unknown verb \"" + std::string(argv[1]) + "\"; did you mean '" + verb + "'?");
     std::string known;
     for (const char* verb : CommandLineVerbs)
       known += known.empty() ? verb : std::string(", ") + verb;
-    return ReportUsage("unknown verb \"" + std::string(argv[1]) + "\" (the verbs: " + known + ")");
+    return ReportUsage("",
+                       "unknown verb \"" + std::string(argv[1]) + "\" (the verbs: " + known + ")");
   }
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::Success& success) {
-    return app.exit(success);  // --help or --version, on standard output
-  } catch (const CLI::ParseError& error) {
-    // CLI11's own exit codes would clash with the DOS numbers.
-    return ReportUsage(error.what());
-  }
+  const std::string verbName = argc > 1 && argv[1][0] != '-' ? argv[1] : "";
+  if (const int status = Parse(app, argc, argv, verbName); status >= 0) return status;
 
-  if (app.get_subcommands().empty()) return ReportUsage("a verb is required");
+  if (app.get_subcommands().empty()) return ReportUsage("", "a verb is required");
   int status = 0;
   try {
     for (const auto& [verb, parser] : parsers)
       if (parser->parsed()) status = verb->run(given);
   } catch (const UsageError& usage) {
-    return ReportUsage(usage.message);
+    return ReportUsage(verbName, usage.message);
   }
-  // Output that never arrived is no success (a full disk, a closed pipe).
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fprintf(stderr, "%s\n", platform::fileFaultLine("standard output", 160).c_str());
-    return status == 0 ? 160 : status;
-  }
-  return status;
+  // diff's "different" is no more true than "done" when it was not seen.
+  return OutputArrived() || (status != 0 && status != ExitDiffers) ? status : 160;
 }

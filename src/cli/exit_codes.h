@@ -24,7 +24,7 @@ inline constexpr ExitCode ExitCodes[] = {
     {BackupNoneToRestore, "restore found no backup to restore"},
     {ExitUsage, "a bad command line or document"},
     {ExitNoBackup, "no backup could be made (nothing written)"},
-    {ExitChangedOnDisk, "the file changed between its read and its write (nothing written)"},
+    {ExitChangedOnDisk, "the file changed between its read and its write, or since the export (nothing written)"},
     {ExitNoCommandLine, "qvu found no qvu-cli to run a verb or an option (a broken install)"},
     {platform::BreakExitCode, "the screens were ended by Ctrl-Break"},
 };

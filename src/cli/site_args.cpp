@@ -51,14 +51,19 @@ std::string SiteNameText(const SiteRecord& site) {
   return text;
 }
 
-std::string SiteNameHex(const SiteRecord& site) {
+std::string HexText(std::string_view bytes) {
   static constexpr char Digits[] = "0123456789abcdef";
   std::string hex;
-  for (const std::uint8_t byte : site.Name) {
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
     hex += Digits[byte >> 4];
     hex += Digits[byte & 0x0F];
   }
   return hex;
+}
+
+std::string SiteNameHex(const SiteRecord& site) {
+  return HexText(std::string_view(reinterpret_cast<const char*>(site.Name), sizeof site.Name));
 }
 
 SiteChoice ChooseSites(const SavedGame& game, const std::string& argument) {

@@ -200,7 +200,7 @@ std::string ReadSite(const json& entry, int position, const SavedGame& original,
 }
 
 std::string ParseAndApply(const std::string& text, const SavedGame& original, SavedGame& game,
-                          std::vector<ValueChange>& changes) {
+                          std::vector<ValueChange>& changes, std::string& fingerprint) {
   DocumentBuilder builder;
   json::sax_parse(text, &builder);
   const json& document = builder.document;
@@ -210,6 +210,11 @@ std::string ParseAndApply(const std::string& text, const SavedGame& original, Sa
       if (!value.is_number_integer() || value.get<std::int64_t>() != SitesFormatVersion)
         return "\"format_version\" is " + value.dump() + "; this qvu reads version " +
                std::to_string(SitesFormatVersion);
+    } else if (key == "fingerprint") {
+      if (!value.is_string() || value.get<std::string>().size() != 16 ||
+          value.get<std::string>().find_first_not_of("0123456789abcdef") != std::string::npos)
+        return "\"fingerprint\" must be 16 hex digits as export writes them, not " + value.dump();
+      fingerprint = value.get<std::string>();
     } else if (key != "sites") {
       return "unknown key \"" + key + "\"";
     }
@@ -246,17 +251,28 @@ nlohmann::ordered_json SiteJson(const SavedGame& game, int site) {
 nlohmann::ordered_json SitesJson(const SavedGame& game, const std::vector<int>& sites) {
   nlohmann::ordered_json list = nlohmann::ordered_json::array();
   for (const int site : sites) list.push_back(SiteJson(game, site));
-  return {{"format_version", SitesFormatVersion}, {"sites", std::move(list)}};
+  return {{"format_version", SitesFormatVersion},
+          {"fingerprint", RecordFingerprint(game)},
+          {"sites", std::move(list)}};
+}
+
+std::string RecordFingerprint(const SavedGame& game) {
+  return HashText(std::string_view(reinterpret_cast<const char*>(&game), sizeof game));
+}
+
+bool DocumentMatches(const std::string& fingerprint, const SavedGame& onDisk) {
+  return fingerprint.empty() || fingerprint == RecordFingerprint(onDisk);
 }
 
 std::string ReadSitesDocument(const std::string& text, const SavedGame& original, SavedGame& game,
-                              std::vector<ValueChange>& changes) {
+                              std::vector<ValueChange>& changes, std::string& fingerprint) {
+  fingerprint.clear();
   if (text.size() > LargestSitesDocument) return "larger than 1 MiB; no export is that large";
   // The parser would take a NUL for the end of the text and ignore the rest.
   if (const auto nul = text.find('\0'); nul != std::string::npos)
     return "byte " + std::to_string(nul + 1) + " is a NUL; a document is text";
   try {
-    return ParseAndApply(text, original, game, changes);
+    return ParseAndApply(text, original, game, changes, fingerprint);
   } catch (const DocumentProblem& problem) {
     return problem.message;
   } catch (const json::exception& error) {

@@ -22,18 +22,6 @@ constexpr const char* Extension = ".bak";
 constexpr const char* ByRestore = ".before-restore";
 constexpr std::size_t StampLength = 16;  // 20261223T223318Z
 
-std::uint64_t Fnv1a(const std::string& text) {
-  std::uint64_t hash = 14695981039346656037ull;
-  for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-  return hash;
-}
-
-std::string Hex16(std::uint64_t value) {
-  char out[17];
-  std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(value));
-  return out;
-}
-
 // A name from outside (a save's, a folder's) as one safe file name in the
 // store: letters, digits, '-', '_' and '.' stay, every other byte becomes
 // %XX, and so does a leading '.', so that no name is "..", hidden or holds a
@@ -53,7 +41,7 @@ std::string SafeName(const std::string& name) {
       safe += escaped;
     }
   }
-  if (safe.size() > 120) safe = safe.substr(0, 100) + "~" + Hex16(Fnv1a(name));
+  if (safe.size() > 120) safe = safe.substr(0, 100) + "~" + HashText(name);
   return safe;
 }
 
@@ -162,8 +150,10 @@ int PlaceOf(const std::string& savePath, SavePlace& place) {
                                                         : savePath.substr(0, slash);
   const std::string name = slash == std::string::npos ? savePath : savePath.substr(slash + 1);
   if (name.empty() || name == "." || name == "..") return platform::DosNotRegularFile;
+  // A missing folder of the save is a path not found, as opening the save
+  // would say, not the folder's own "no such file".
   if (const int result = platform::canonicalPath(folder, place.savesFolder); result != 0) {
-    return result;
+    return result == 2 ? 3 : result;
   }
   std::string root;
   if (const int result = StoreRoot(root); result != 0) return result;
@@ -171,8 +161,7 @@ int PlaceOf(const std::string& savePath, SavePlace& place) {
   std::string last = place.savesFolder.substr(lastSlash + 1);
   if (last.empty()) last = "root";
   // Readable, yet one folder per canonical path.
-  place.storeFolder =
-      root + "/" + SafeName(last.substr(0, 40)) + "-" + Hex16(Fnv1a(place.savesFolder));
+  place.storeFolder = root + "/" + SafeName(last.substr(0, 40)) + "-" + HashText(place.savesFolder);
   place.safeName = SafeName(name);
   return 0;
 }

@@ -215,8 +215,10 @@ void takeDown() {
 
 bool inForeground() { return tcgetpgrp(tty) == getpgrp(); }
 
-// Stops the process as the signal's default action would; returns once it
-// is continued.
+// Stops the process as the signal's default action would, and its whole
+// process group with it: a script or make that started the program stops
+// too, so that the shell sees its job stopped and gets its prompt back.
+// Returns once the program is continued.
 void stopProcess(int signal) {
   struct sigaction byDefault {};
   byDefault.sa_handler = SIG_DFL;
@@ -227,7 +229,7 @@ void stopProcess(int signal) {
   sigemptyset(&set);
   sigaddset(&set, signal);
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  raise(signal);
+  kill(0, signal);
   sigaction(signal, &ours, nullptr);
 }
 
