@@ -1,4 +1,5 @@
 // The backup store's list and restore, on real files.
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <regex>
@@ -21,14 +22,29 @@ class Restore : public ::testing::Test {
     SaveSnapshot seen;
     ASSERT_EQ(ReadSave(save.string(), record, seen), 0);
     record.Sites[0].Ore.set(static_cast<std::uint16_t>(record.Sites[0].Ore.get() + 1));
-    const WriteBackCheck check = PrepareWriteBack(save.string(), seen);
-    ASSERT_TRUE(check.backedUp);
-    ASSERT_EQ(CommitWriteBack(save.string(), record, check, seen), 0);
+    WriteBackRequest request;
+    request.path = save.string();
+    request.seen = &seen;
+    request.change = [&](const SavedGame&, SavedGame& out) {
+      out = record;
+      return 0;
+    };
+    request.ask = [](const WriteBackCheck&) { return false; };
+    const WriteBackOutcome outcome = WriteBack(request);
+    ASSERT_TRUE(outcome.check.backedUp);
+    ASSERT_TRUE(outcome.written);
+  }
+  RestoreOutcome RestoreNamed(const std::string& which, bool noBackup = false) {
+    RestoreRequest request;
+    request.savePath = save.string();
+    request.which = which;
+    request.noBackup = noBackup;
+    return RestoreBackup(request);
   }
   std::string RestoreNewest() {
-    std::string restored;
-    EXPECT_EQ(RestoreBackup(save.string(), nullptr, restored), 0);
-    return restored;
+    const RestoreOutcome outcome = RestoreNamed("");
+    EXPECT_EQ(outcome.error, 0);
+    return outcome.restoredName;
   }
 
   TempDir dir;
@@ -95,42 +111,52 @@ TEST_F(Restore, ANamedBackupIsBroughtBack) {
   const auto backups = BackupsOf(save);
   ASSERT_EQ(backups.size(), 2u);
   ASSERT_EQ(ReadBytes(backups[1].path), first);
-  std::string restored;
-  ASSERT_EQ(RestoreBackup(save.string(), &backups[1], restored), 0);
-  EXPECT_EQ(restored, backups[1].name);
+  const RestoreOutcome outcome = RestoreNamed(backups[1].name);
+  ASSERT_EQ(outcome.error, 0);
+  EXPECT_EQ(outcome.restoredName, backups[1].name);
   EXPECT_EQ(ReadBytes(save), first);
 }
 
 TEST_F(Restore, NothingToRestoreIsAnErrorAndWritesNothing) {
   const Bytes bytes = SaveBytes(7);
   WriteBytes(save, bytes);
-  std::string restored;
-  EXPECT_EQ(RestoreBackup(save.string(), nullptr, restored), BackupNoneToRestore);
-  BackupEntry unknown;
-  unknown.name = "GAME1.SAV.20200101T000000Z.bak";
-  EXPECT_EQ(RestoreBackup(save.string(), &unknown, restored), 2);
+  EXPECT_EQ(RestoreNamed("").error, BackupNoneToRestore);
+  EXPECT_EQ(RestoreNamed("GAME1.SAV.20200101T000000Z.bak").error, 2);
   EXPECT_EQ(ReadBytes(save), bytes);
   EXPECT_TRUE(BackupsOf(save).empty());
   EXPECT_STREQ(BackupErrorText(BackupNoneToRestore), "the save has no backup to restore");
 }
 
-// A restore never writes the save without first keeping what it replaces.
+// A restore never writes the save without first keeping what it replaces,
+// unless told to.
 TEST_F(Restore, ARestoreThatCannotKeepTheFileWritesNothing) {
-  EditedOnce(SaveBytes(8));
+  const Bytes kept = SaveBytes(8, 43900);
+  EditedOnce(kept);
+  const Bytes longer = SaveBytes(9, 50000);
+  WriteBytes(save, longer);
+  // Room for the backup brought back, none for a copy of the longer save.
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  rlimit limited = before;
+  limited.rlim_cur = 45000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  const RestoreOutcome refused = RestoreNamed("");
+  const RestoreOutcome forced = RestoreNamed("", true);
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  EXPECT_EQ(refused.error, BackupCouldNotBeMade);
+  EXPECT_EQ(BackupProblemWords(refused.backupError), "disk full");
+  EXPECT_EQ(forced.error, 0);
+  EXPECT_EQ(ReadBytes(save), kept);
+  EXPECT_EQ(BackupsOf(save).size(), 1u);
+}
+
+// A store that others may write into is no place for backups: nothing is
+// read from it.
+TEST_F(Restore, NothingIsRestoredFromAStoreThatIsNotPrivate) {
+  EditedOnce(SaveBytes(10));
   const Bytes current = ReadBytes(save);
-  std::string folder;
-  ASSERT_EQ(BackupFolder(save.string(), folder), 0);
-  // A newest backup from a clock far ahead, and every name that the backup
-  // of the replaced file could take after it already in use (as folders,
-  // which root cannot write into as files either).
-  const std::string newest = "GAME1.SAV.20991231T235959Z";
-  WriteBytes(fs::path(folder) / (newest + ".bak"), Bytes(43778, 'F'));
-  for (int counter = 2; counter < 200; ++counter) {
-    fs::create_directory(fs::path(folder) /
-                         (newest + "." + std::to_string(counter) + ".before-restore.bak"));
-  }
-  std::string restored;
-  EXPECT_EQ(RestoreBackup(save.string(), nullptr, restored), platform::DosFileExists);
+  fs::permissions(store.folder() / "qvu", fs::perms::group_write, fs::perm_options::add);
+  EXPECT_EQ(RestoreNamed("", true).error, BackupNotPrivate);
   EXPECT_EQ(ReadBytes(save), current);
 }
 

@@ -407,9 +407,10 @@ TEST_F(CommandLine, NoBackupPossibleWritesNothingUnlessAllowed) {
   EXPECT_EQ(Save(), With(original, {{2, 1, 9}}));
 }
 
-TEST_F(CommandLine, AFileChangedBetweenItsReadAndItsWriteIsLeftAsItIs) {
-  // The document comes through a FIFO, which qvu opens only once it has
-  // read the save: the save is changed while the writer's open waits.
+// The whole document comes before the save is opened: a save changed while
+// the document arrives is what the document is applied to, and nothing the
+// other program wrote is lost.
+TEST_F(CommandLine, AFileChangedWhileTheDocumentArrivesIsWhatItIsAppliedTo) {
   ASSERT_EQ(mkfifo("DOC.json", 0600), 0);
   const Bytes elsewhere = With(original, {{10, 2, 4321}});
   RunOptions options;
@@ -423,10 +424,13 @@ TEST_F(CommandLine, AFileChangedBetweenItsReadAndItsWriteIsLeftAsItIs) {
     ::close(fifo);
   };
   const Result result = Qvu({"import", "G.SAV", "DOC.json"}, options);
-  EXPECT_EQ(result.code, 75);
-  EXPECT_EQ(result.err, "qvu: G.SAV: the file changed since it was read; nothing written\n");
-  EXPECT_EQ(result.out, "");
-  EXPECT_EQ(Save(), elsewhere);
+  EXPECT_EQ(result.code, 0) << result.err;
+  EXPECT_EQ(Save(), With(elsewhere, {{2, 1, 9}}));
+  std::vector<fs::path> backups;
+  for (const auto& entry : fs::recursive_directory_iterator(dir.path() / "env/state"))
+    if (entry.path().extension() == ".bak") backups.push_back(entry.path());
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_EQ(ReadBytes(backups[0]), elsewhere);
 }
 
 TEST_F(CommandLine, FileFaultsGiveTheirDosNumbers) {
@@ -460,6 +464,16 @@ TEST_F(CommandLine, FileFaultsGiveTheirDosNumbers) {
                                                  {"diff", c.file, "G.SAV"}}) {
       SCOPED_TRACE(args[0] + " " + c.file);
       const Result result = Qvu(args, c.file == "RO.SAV" ? asNobody : RunOptions{});
+      // A save one may read but not write can be viewed: only set fails.
+      if (c.file == "RO.SAV" && args[0] != "set") {
+        EXPECT_EQ(result.code, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        // A copy of G.SAV: no differences.
+        if (args[0] != "diff") {
+          EXPECT_NE(result.out, "");
+        }
+        continue;
+      }
       EXPECT_EQ(result.code, c.code);
       EXPECT_TRUE(result.err.starts_with(c.line)) << result.err;
       EXPECT_EQ(result.out, "");

@@ -12,6 +12,7 @@
 #include "savegame/game_selection.h"
 #include "savegame/saved_game.h"
 #include "savegame/write_back.h"
+#include "sites/game_record.h"
 #include "test_support.h"
 
 namespace {

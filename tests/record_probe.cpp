@@ -10,7 +10,7 @@
 #include "platform/runtime.h"
 #include "savegame/game_selection.h"
 #include "savegame/saved_game.h"
-#include "savegame/write_back.h"
+#include "sites/game_record.h"
 
 int main(int argc, char** argv) {
   const std::string mode = argc == 3 ? argv[1] : "";

@@ -18,6 +18,7 @@
 #include "cli/site_json.h"
 #include "platform/dos_errors.h"
 #include "platform/file_picker.h"
+#include "platform/process.h"
 #include "platform/runtime.h"
 #include "platform/standard_input.h"
 #include "savegame/backup_store.h"
@@ -40,14 +41,42 @@ int ReportUsage(const std::string& message) {
 // The line on standard error for a number a file step, the write-back or
 // the backup store gave.
 int ReportFault(const std::string& path, int number) {
-  const bool storeOwn =
-      number == BackupNoHome || number == BackupNoneToRestore || number == platform::DosFileExists;
+  if (number == platform::LockGivenUp || number == WriteBackPathMoved) {
+    std::fprintf(stderr, "qvu: %s: %s; nothing written\n", path.c_str(), BackupErrorText(number));
+    return ExitChangedOnDisk;
+  }
+  const bool storeOwn = number == BackupNoHome || number == BackupNotPrivate ||
+                        number == BackupNoneToRestore || number == platform::DosFileExists;
   if (storeOwn)
     std::fprintf(stderr, "qvu: %s: %s (error %d)\n", path.c_str(), BackupErrorText(number), number);
   else
     std::fprintf(stderr, "%s\n", platform::fileFaultLine(path, number).c_str());
   // The store's numbers beyond a byte cannot be exit codes.
-  return number == BackupNoHome ? ExitNoBackup : number;
+  return number == BackupNoHome || number == BackupNotPrivate ? ExitNoBackup : number;
+}
+
+int ReportNoBackup(const std::string& path, const std::string& problem) {
+  std::fprintf(stderr,
+               "qvu: %s: no backup could be made (%s); nothing written (--no-backup writes "
+               "without one)\n",
+               path.c_str(), problem.c_str());
+  return ExitNoBackup;
+}
+
+// How the verbs wait for a save another program holds locked: a word on
+// standard error after half a second, and at most `seconds` in all.
+platform::LockWait CommandLineWait(const std::string& path, double seconds) {
+  platform::LockWait wait;
+  wait.waiting = [path, seconds, told = false](double waited) mutable {
+    if (waited >= seconds) return false;
+    if (waited >= 0.5 && !told) {
+      std::fprintf(stderr, "qvu: %s: waiting for another program to let go of it\n", path.c_str());
+      told = true;
+    }
+    platform::sleepMilliseconds(static_cast<int>(std::min(0.05, seconds - waited) * 1000) + 1);
+    return true;
+  };
+  return wait;
 }
 
 void Print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
@@ -85,8 +114,15 @@ struct LoadedSave {
   SaveSnapshot seen;
 };
 
-int LoadSave(const std::string& path, LoadedSave& save) {
-  const int error = ReadSave(path, *save.record, save.seen);
+// A save read by a verb that writes nothing: opened for reading alone,
+// under a shared lock.
+int LoadSave(const std::string& path, LoadedSave& save, double waitSeconds) {
+  const int error = ReadSave(path, *save.record, save.seen, nullptr,
+                             CommandLineWait(path, waitSeconds), true);
+  if (error == platform::LockGivenUp) {
+    std::fprintf(stderr, "qvu: %s: %s\n", path.c_str(), BackupErrorText(error));
+    return ExitChangedOnDisk;
+  }
   return error == 0 ? 0 : ReportFault(path, error);
 }
 
@@ -136,9 +172,9 @@ std::string SiteTableRow(const SavedGame& game, int site) {
   return line + "\n";
 }
 
-int ShowSites(const std::string& path, const std::string* siteArg, bool json) {
+int ShowSites(const std::string& path, const std::string* siteArg, bool json, double waitSeconds) {
   LoadedSave save;
-  if (const int error = LoadSave(path, save)) return error;
+  if (const int error = LoadSave(path, save, waitSeconds)) return error;
   std::vector<int> sites;
   if (siteArg == nullptr) {
     for (int site = 0; site < UsedSites; ++site) sites.push_back(site);
@@ -166,7 +202,13 @@ struct WriteOptions {
   bool dryRun = false;
   bool noBackup = false;
   bool json = false;
+  double waitSeconds = 10;
 };
+
+// What a verb's change of the record gives when it writes nothing.
+constexpr int NothingToWrite = 2001;   // no value changes, or a dry run
+constexpr int RefusedByUsage = 2002;   // a SITE that the file does not hold
+constexpr int RefusedDocument = 2003;  // a document that does not fit the file
 
 void PrintChanges(const std::string& path, const SavedGame& game,
                   const std::vector<ValueChange>& changes, const WriteOptions& options,
@@ -189,38 +231,43 @@ void PrintChanges(const std::string& path, const SavedGame& game,
   Print(lines);
 }
 
-int WriteChanges(const std::string& path, LoadedSave& save, const SavedGame& changed,
-                 const std::vector<ValueChange>& changes, const WriteOptions& options) {
-  if (changes.empty() || options.dryRun) {
-    PrintChanges(path, changed, changes, options, false);
-    if (options.dryRun && !changes.empty())
+// The changes a verb makes, made under the lock on what the file holds
+// then: `change` fills `shown` (the record as changed) and `changes`, and
+// gives 0, NothingToWrite or its refusal (`refusal` then says why).
+struct VerbChange {
+  std::unique_ptr<SavedGame> shown = std::make_unique<SavedGame>();
+  std::vector<ValueChange> changes;
+  std::string refusal;
+};
+
+// One write-back: one exclusive lock from the read to the fsync, so that
+// commands on one save queue rather than fail.
+int WriteChanges(const std::string& path, VerbChange& verb, const WriteBackChange& change,
+                 const WriteOptions& options) {
+  WriteBackRequest request;
+  request.path = path;
+  request.change = change;
+  request.ask = [&options](const WriteBackCheck& check) {
+    return check.backedUp || options.noBackup;
+  };
+  request.wait = CommandLineWait(path, options.waitSeconds);
+  const WriteBackOutcome outcome = WriteBack(request);
+  if (outcome.error == RefusedByUsage) throw UsageError{verb.refusal};
+  if (outcome.error == RefusedDocument) {
+    std::fprintf(stderr, "%s\n", verb.refusal.c_str());
+    return ExitUsage;
+  }
+  if (outcome.error == NothingToWrite) {
+    PrintChanges(path, *verb.shown, verb.changes, options, false);
+    if (options.dryRun && !verb.changes.empty())
       std::fprintf(stderr, "qvu: %s: a dry run; nothing written\n", path.c_str());
     return 0;
   }
-  const WriteBackCheck check = PrepareWriteBack(path, save.seen);
-  if (check.error != 0) return ReportFault(path, check.error);
-  if (check.changed) {
-    std::fprintf(stderr, "qvu: %s: the file changed since it was read; nothing written\n",
-                 path.c_str());
-    return ExitChangedOnDisk;
+  if (outcome.error != 0) return ReportFault(path, outcome.error);
+  if (!outcome.written) {
+    return ReportNoBackup(path, outcome.check.backupProblem);
   }
-  if (!check.backedUp && !options.noBackup) {
-    std::fprintf(stderr,
-                 "qvu: %s: no backup could be made (%s); nothing written (--no-backup writes "
-                 "without one)\n",
-                 path.c_str(), check.backupProblem.c_str());
-    return ExitNoBackup;
-  }
-  const int result = CommitWriteBack(path, changed, check, save.seen);
-  if (result == WriteBackChangedAgain) {
-    std::fprintf(stderr,
-                 "qvu: %s: the file changed while it was being written back; nothing "
-                 "written\n",
-                 path.c_str());
-    return ExitChangedOnDisk;
-  }
-  if (result != 0) return ReportFault(path, result);
-  PrintChanges(path, changed, changes, options, true);
+  PrintChanges(path, *verb.shown, verb.changes, options, true);
   return 0;
 }
 
@@ -262,18 +309,24 @@ std::vector<SetGroup> ParseSetWords(const std::vector<std::string>& words) {
 int SetValues(const std::string& path, const std::vector<std::string>& words,
               const WriteOptions& options) {
   const std::vector<SetGroup> groups = ParseSetWords(words);
-  LoadedSave save;
-  if (const int error = LoadSave(path, save)) return error;
-  auto changed = std::make_unique<SavedGame>(*save.record);
-  std::vector<ValueChange> changes;
-  for (const SetGroup& group : groups) {
-    const SiteChoice choice = ChooseSites(*save.record, group.site);
-    if (!choice.error.empty()) throw UsageError{choice.error};
-    for (const int site : choice.sites)
-      for (const auto& [field, value] : group.values)
-        ApplyChange(*changed, changes, *save.record, site, *field, value);
-  }
-  return WriteChanges(path, save, *changed, changes, options);
+  VerbChange verb;
+  const auto change = [&](const SavedGame& onDisk, SavedGame& record) {
+    record = onDisk;
+    verb.changes.clear();
+    for (const SetGroup& group : groups) {
+      const SiteChoice choice = ChooseSites(onDisk, group.site);
+      if (!choice.error.empty()) {
+        verb.refusal = choice.error;
+        return RefusedByUsage;
+      }
+      for (const int site : choice.sites)
+        for (const auto& [field, value] : group.values)
+          ApplyChange(record, verb.changes, onDisk, site, *field, value);
+    }
+    *verb.shown = record;
+    return verb.changes.empty() || options.dryRun ? NothingToWrite : 0;
+  };
+  return WriteChanges(path, verb, change, options);
 }
 
 // The document from a file or standard input, read no further than the
@@ -302,29 +355,34 @@ int ImportValues(const std::string& path, const std::string& documentPath,
     throw UsageError{
         "import reads its JSON from a file or from standard input, which is a "
         "terminal here: give a file, or pipe the document in"};
-  // The save first: what it holds when the document has arrived is what
-  // the write-back checks the file against.
-  LoadedSave save;
-  if (const int error = LoadSave(path, save)) return error;
+  // The whole document before the save is opened: a pipe from an export
+  // of the same save would otherwise wait for its lock for ever.
   const std::string documentName = documentPath.empty() ? "standard input" : documentPath;
   std::string text;
   if (const int error = ReadDocument(documentPath, text)) return ReportFault(documentName, error);
-  auto changed = std::make_unique<SavedGame>(*save.record);
-  std::vector<ValueChange> changes;
-  const std::string problem = ReadSitesDocument(text, *save.record, *changed, changes);
-  if (!problem.empty()) {
-    std::fprintf(stderr, "qvu: %s: %s; nothing written\n", documentName.c_str(), problem.c_str());
-    return ExitUsage;
-  }
-  return WriteChanges(path, save, *changed, changes, options);
+  VerbChange verb;
+  const auto change = [&](const SavedGame& onDisk, SavedGame& record) {
+    // The document is applied to what the file holds at the locked read;
+    // its checks against that record refuse here, before any backup.
+    record = onDisk;
+    verb.changes.clear();
+    const std::string problem = ReadSitesDocument(text, onDisk, record, verb.changes);
+    if (!problem.empty()) {
+      verb.refusal = "qvu: " + documentName + ": " + problem + "; nothing written";
+      return RefusedDocument;
+    }
+    *verb.shown = record;
+    return verb.changes.empty() || options.dryRun ? NothingToWrite : 0;
+  };
+  return WriteChanges(path, verb, change, options);
 }
 
 // ---- diff
 
-int DiffSaves(const std::string& pathA, const std::string& pathB, bool json) {
+int DiffSaves(const std::string& pathA, const std::string& pathB, bool json, double waitSeconds) {
   LoadedSave a, b;
-  if (const int error = LoadSave(pathA, a)) return error;
-  if (const int error = LoadSave(pathB, b)) return error;
+  if (const int error = LoadSave(pathA, a, waitSeconds)) return error;
+  if (const int error = LoadSave(pathB, b, waitSeconds)) return error;
   ordered_json list = ordered_json::array();
   std::string table;
   for (int site = 0; site < UsedSites; ++site) {
@@ -382,22 +440,30 @@ int ShowBackups(const std::string& path, bool json) {
   return 0;
 }
 
-int RestoreFromBackup(const std::string& path, const std::string& which) {
-  std::vector<BackupEntry> backups;
-  const BackupEntry* chosen = nullptr;
+int RestoreFromBackup(const std::string& path, const std::string& which, bool noBackup,
+                      double waitSeconds) {
+  RestoreRequest request;
+  request.savePath = path;
+  request.noBackup = noBackup;
+  request.wait = CommandLineWait(path, waitSeconds);
   if (!which.empty()) {
+    std::vector<BackupEntry> backups;
     if (const int error = ListBackups(path, backups)) return ReportFault(path, error);
     const bool isNumber =
         which.find_first_not_of("0123456789") == std::string::npos && which.size() <= 4;
     for (std::size_t i = 0; i < backups.size(); ++i)
-      if (isNumber ? std::stoul(which) == i + 1 : backups[i].name == which) chosen = &backups[i];
-    if (chosen == nullptr)
+      if (isNumber ? std::stoul(which) == i + 1 : backups[i].name == which)
+        request.which = backups[i].name;
+    if (request.which.empty())
       throw UsageError{path + " has no backup " + (isNumber ? "number " : "named ") + which +
                        " (see qvu backups " + path + ")"};
   }
-  std::string restored;
-  if (const int error = RestoreBackup(path, chosen, restored)) return ReportFault(path, error);
-  Print(path + ": restored from " + restored + "\n");
+  const RestoreOutcome outcome = RestoreBackup(request);
+  if (outcome.error == BackupCouldNotBeMade) {
+    return ReportNoBackup(path, BackupProblemWords(outcome.backupError));
+  }
+  if (outcome.error != 0) return ReportFault(path, outcome.error);
+  Print(path + ": restored from " + outcome.restoredName + "\n");
   return 0;
 }
 
@@ -474,9 +540,17 @@ int RunCommandLine(int argc, char** argv) {
   std::vector<std::string> words;
   bool json = false;
   WriteOptions options;
+  double& waitSeconds = options.waitSeconds;
   int many = 0;
   const auto jsonFlag = [&json](CLI::App* verb) {
     verb->add_flag("--json", json, "Print JSON for scripts");
+  };
+  // Every verb that opens a save.
+  const auto waitOption = [&waitSeconds](CLI::App* verb) {
+    verb->add_option("--wait", waitSeconds,
+                     "Wait at most SECONDS for another program's lock (default 10; 0 tries once)")
+        ->check(CLI::NonNegativeNumber)
+        ->option_text("SECONDS");
   };
   const auto writeFlags = [&options](CLI::App* verb) {
     verb->add_flag("--json", options.json, "Print the changes as JSON");
@@ -492,27 +566,33 @@ int RunCommandLine(int argc, char** argv) {
   auto* sites = app.add_subcommand("sites", "The 49 sites of a save: number, name, five values");
   sites->add_option("FILE", file, "The save")->required();
   jsonFlag(sites);
+  waitOption(sites);
   auto* show = app.add_subcommand("show", "One site's name and five values");
   show->add_option("FILE", file, "The save")->required();
   show->add_option("SITE", site, "Number, name or all")->required();
   jsonFlag(show);
+  waitOption(show);
   auto* set = app.add_subcommand("set", "Set values: SITE FIELD=VALUE... [SITE FIELD=VALUE...]...");
   set->add_option("FILE", file, "The save")->required();
   set->add_option("CHANGES", words, "SITE, then one or more FIELD=VALUE, repeated")->required();
   writeFlags(set);
+  waitOption(set);
   auto* exportVerb = app.add_subcommand("export", "All 49 sites as JSON");
   exportVerb->add_option("FILE", file, "The save")->required();
   exportVerb->add_flag("--json", json, "JSON, as always here");
+  waitOption(exportVerb);
   auto* import =
       app.add_subcommand("import", "Set the values a JSON document gives (as export writes)");
   import->add_option("FILE", file, "The save")->required();
   import->add_option("JSON", document, "The document (default: standard input)");
   writeFlags(import);
+  waitOption(import);
   auto* diff =
       app.add_subcommand("diff", "The values that differ between two saves (exit 1 if any)");
   diff->add_option("A", file, "One save")->required();
   diff->add_option("B", fileB, "The other save")->required();
   jsonFlag(diff);
+  waitOption(diff);
   auto* backups = app.add_subcommand("backups", "The backups of a save, newest first, numbered");
   backups->add_option("FILE", file, "The save")->required();
   jsonFlag(backups);
@@ -520,6 +600,9 @@ int RunCommandLine(int argc, char** argv) {
       "restore", "Bring back a backup (default: the newest not made by a restore)");
   restore->add_option("FILE", file, "The save")->required();
   restore->add_option("BACKUP", backup, "A number or a name from qvu backups");
+  restore->add_flag("--no-backup", options.noBackup,
+                    "Restore even when the save as it is cannot be backed up (one is still tried)");
+  waitOption(restore);
   auto* samplesVerb = app.add_subcommand("samples", "Write sample saves into DIR to try qvu on");
   samplesVerb->add_option("DIR", directory, "The folder (made when missing)")->required();
   samplesVerb->add_option("--many", many, "GAME001.SAV to GAMEnnn.SAV instead, N from 1 to 999")
@@ -549,25 +632,28 @@ int RunCommandLine(int argc, char** argv) {
     if (list->parsed())
       status = ListSaves(directory, json);
     else if (sites->parsed())
-      status = ShowSites(file, nullptr, json);
+      status = ShowSites(file, nullptr, json, waitSeconds);
     else if (show->parsed())
-      status = ShowSites(file, &site, json);
+      status = ShowSites(file, &site, json, waitSeconds);
     else if (set->parsed())
       status = SetValues(file, words, options);
     else if (exportVerb->parsed())
-      status = ShowSites(file, nullptr, true);
+      status = ShowSites(file, nullptr, true, waitSeconds);
     else if (import->parsed())
       status = ImportValues(file, document, options);
     else if (diff->parsed())
-      status = DiffSaves(file, fileB, json);
+      status = DiffSaves(file, fileB, json, waitSeconds);
     else if (backups->parsed())
       status = ShowBackups(file, json);
     else if (restore->parsed())
-      status = RestoreFromBackup(file, backup);
+      status = RestoreFromBackup(file, backup, options.noBackup, waitSeconds);
     else if (samplesVerb->parsed())
       status = WriteSamples(directory, many);
   } catch (const UsageError& usage) {
     return ReportUsage(usage.message);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "qvu: %s (error 8)\n", platform::dosErrorText(8));
+    return 8;
   }
   // Output that never arrived is no success (a full disk, a closed pipe).
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

@@ -62,8 +62,11 @@ void LoadGame() {
   // The whole path is kept: cutting it to 79 characters, as DOS did, would
   // open another file or none on Linux.
   assignFile(GameFile, GameFileName, SavedGameSize);
-  int failedStep = 0;
-  const int result = ReadSave(GameFile.path, GameData, GameSeen, &failedStep);
+  platform::IoStep failedStep = platform::IoStep::Open;
+  const int result = ReadSave(GameFile.path, GameData, GameSeen, &failedStep, ScreenLockWait());
   // Open, read and close at 0101, 0102 and 0103.
-  checkIo(result, LoadSegment, static_cast<std::uint16_t>(0x0100 + failedStep), GameFile.path);
+  const std::uint16_t place = failedStep == platform::IoStep::Read    ? 0x0102
+                              : failedStep == platform::IoStep::Close ? 0x0103
+                                                                      : 0x0101;
+  checkIo(result, LoadSegment, place, GameFile.path);
 }

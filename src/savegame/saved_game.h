@@ -59,8 +59,3 @@ extern platform::RecordFile GameFile;
 
 // Value item 1..5 of a site: Ore, Energy, LifeSupport, Humans, Robots.
 Word16& SiteValue(SiteRecord& site, int item);
-
-// Re-reads the record from the bound file (open, read, close), each step
-// checked at once, and remembers the file as seen. Used when changes are
-// abandoned.
-void ReadGameRecord();

@@ -3,7 +3,7 @@
 #include "platform/entry_field.h"
 #include "platform/keyboard.h"
 #include "savegame/saved_game.h"
-#include "savegame/write_back.h"
+#include "game_record.h"
 #include "shell/helpers.h"
 #include "site_view.h"
 

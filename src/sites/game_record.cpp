@@ -1,0 +1,42 @@
+#include "game_record.h"
+
+#include <cstring>
+
+#include "platform/runtime.h"
+#include "savegame/saved_game.h"
+#include "shell/helpers.h"
+
+namespace {
+// Where a failed step is reported in the run-time error report.
+constexpr std::uint16_t RecordSegment = 0x0002;
+}  // namespace
+
+void ReadGameRecord() {
+  platform::IoStep failedStep = platform::IoStep::Open;
+  const int result = ReadSave(GameFile.path, GameData, GameSeen, &failedStep, ScreenLockWait());
+  // The places of the open, the read and the close.
+  const std::uint16_t place = failedStep == platform::IoStep::Open   ? 0x0101
+                              : failedStep == platform::IoStep::Read ? 0x0103
+                                                                     : 0x0104;
+  checkIo(result, RecordSegment, place, GameFile.path);
+}
+
+bool WriteGameRecord(const WriteBackQuestion& ask) {
+  WriteBackRequest request;
+  request.path = GameFile.path;
+  request.seen = &GameSeen;
+  request.change = [](const SavedGame&, SavedGame& record) {
+    std::memcpy(&record, &GameData, sizeof record);
+    return 0;
+  };
+  request.ask = ask;
+  request.askWithoutLock = true;
+  request.wait = ScreenLockWait();
+  const WriteBackOutcome outcome = WriteBack(request);
+  // The places of the open, the write and the close.
+  const std::uint16_t place = outcome.failedStep == platform::IoStep::Open    ? 0x0201
+                              : outcome.failedStep == platform::IoStep::Close ? 0x0204
+                                                                              : 0x0203;
+  checkIo(outcome.error, RecordSegment, place, GameFile.path);
+  return outcome.written;
+}

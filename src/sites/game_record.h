@@ -1,0 +1,17 @@
+// The screens' record of the loaded save: read again from the bound file,
+// and written back through the one write-back of the program, every step
+// checked at once.
+#pragma once
+
+#include "savegame/write_back.h"
+
+// Re-reads the record from the bound file (open, read, close), waiting for
+// a lock another program holds as the screens wait, each step checked at
+// once, and remembers the file as seen. Used when changes are abandoned.
+void ReadGameRecord();
+
+// The write-back of GameData over the bound file: asks when needed (with
+// the lock let go meanwhile) and while the file keeps changing under the
+// question, backs up and asks again. Every step is checked at once. False
+// when the write was abandoned: nothing was written.
+bool WriteGameRecord(const WriteBackQuestion& ask);
