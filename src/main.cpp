@@ -49,8 +49,7 @@ int main(int argc, char** argv) {
     code = exit.code;
     message = exit.message;
     detail = exit.detail;
-  }
-  catch (const std::bad_alloc&) {
+  } catch (const std::bad_alloc&) {
     code = 8;
     detail = std::string("qvu: ") + platform::dosErrorText(8) + " (error 8)";
   }

@@ -117,8 +117,8 @@ struct LoadedSave {
 // A save read by a verb that writes nothing: opened for reading alone,
 // under a shared lock.
 int LoadSave(const std::string& path, LoadedSave& save, double waitSeconds) {
-  const int error = ReadSave(path, *save.record, save.seen, nullptr,
-                             CommandLineWait(path, waitSeconds), true);
+  const int error =
+      ReadSave(path, *save.record, save.seen, nullptr, CommandLineWait(path, waitSeconds), true);
   if (error == platform::LockGivenUp) {
     std::fprintf(stderr, "qvu: %s: %s\n", path.c_str(), BackupErrorText(error));
     return ExitChangedOnDisk;

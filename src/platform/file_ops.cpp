@@ -265,14 +265,12 @@ int fileSize(const RecordFile& file, std::uint64_t& size) {
   return 0;
 }
 
-int syncFile(const RecordFile& file) {
-  return ::fsync(file.fd) == 0 ? 0 : errorOf(IoStep::Write);
-}
+int syncFile(const RecordFile& file) { return ::fsync(file.fd) == 0 ? 0 : errorOf(IoStep::Write); }
 
 int makeTemporary(const std::string& folder, const std::string& stem, unsigned mode,
                   RecordFile& file) {
-  static std::mt19937_64 random{std::random_device{}() ^
-                                static_cast<std::uint64_t>(::getpid()) << 32};
+  static std::mt19937_64 random{std::random_device{}() ^ static_cast<std::uint64_t>(::getpid())
+                                                             << 32};
   for (int tries = 0; tries < 100; ++tries) {
     char suffix[24];
     std::snprintf(suffix, sizeof suffix, ".%012llx",

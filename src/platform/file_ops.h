@@ -1,7 +1,7 @@
 // File and folder steps beside the record file's: folders made, checked and
 // synced, a folder listed, a file's identity, advisory locks, files copied
-// and compared through a fixed buffer, new files named only once complete. Every step gives 0 or a DOS error number, like the
-// record file's steps.
+// and compared through a fixed buffer, new files named only once complete. Every step gives 0 or a
+// DOS error number, like the record file's steps.
 #pragma once
 
 #include <cstdint>
@@ -27,8 +27,8 @@ struct FileIdentity {
 struct FolderEntry {
   std::string name;
   std::uint64_t size = 0;
-  bool regular = false;    // a regular file (symlinks are not followed)
-  std::int64_t age = 0;    // seconds since it was last modified
+  bool regular = false;  // a regular file (symlinks are not followed)
+  std::int64_t age = 0;  // seconds since it was last modified
 };
 
 // A folder as lstat sees it, for a store that must be the user's alone.

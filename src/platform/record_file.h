@@ -14,7 +14,7 @@ struct RecordFile {
   std::string path;
   std::size_t recordSize = 0;
   int fd = -1;
-  long position = 0;  // in records
+  long position = 0;      // in records
   bool readOnly = false;  // as the Pascal FileMode 0: resetFile opens for reading only
 };
 

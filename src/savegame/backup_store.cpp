@@ -77,8 +77,7 @@ int PrivateFolderAt(const std::string& path, bool make, bool& exists) {
 int WriteNote(const std::string& folder, const std::string& name, const std::string& text,
               bool replace) {
   platform::RecordFile temporary;
-  if (const int result =
-          platform::makeTemporary(folder, TemporaryStem, PrivateFile, temporary);
+  if (const int result = platform::makeTemporary(folder, TemporaryStem, PrivateFile, temporary);
       result != 0) {
     return result;
   }
@@ -327,7 +326,8 @@ int StoreBackup(const std::string& savePath, const platform::RecordFile& save, b
     made.counter = store_names::NextCounter(backups.front().name.counter);
   }
   platform::RecordFile copy;
-  if (const int result = platform::makeTemporary(place.storeFolder, TemporaryStem, PrivateFile, copy);
+  if (const int result =
+          platform::makeTemporary(place.storeFolder, TemporaryStem, PrivateFile, copy);
       result != 0) {
     return result;
   }
@@ -351,7 +351,8 @@ int StoreBackup(const std::string& savePath, const platform::RecordFile& save, b
   if (const int synced = platform::syncFolder(place.storeFolder); synced != 0) return synced;
   name = taken;
   // Only now that the new copy is durable do the oldest go.
-  if (ListIn(place, false, backups) == 0 && backups.size() > static_cast<std::size_t>(BackupsKept)) {
+  if (ListIn(place, false, backups) == 0 &&
+      backups.size() > static_cast<std::size_t>(BackupsKept)) {
     for (std::size_t i = BackupsKept; i < backups.size(); ++i) {
       platform::removeFile(backups[i].entry.path);
     }

@@ -56,7 +56,7 @@ std::string BackupTimeText(const BackupEntry& entry);
 
 struct RestoreRequest {
   std::string savePath;
-  std::string which;  // a backup's name; "": the newest not made by a restore
+  std::string which;      // a backup's name; "": the newest not made by a restore
   bool noBackup = false;  // go on when what is replaced cannot be backed up
   platform::LockWait wait;
 };

@@ -26,9 +26,8 @@ std::string Hex16(std::uint64_t value) {
 }
 
 bool Digits(const std::string& text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
-    return c >= '0' && c <= '9';
-  });
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 }  // namespace
@@ -130,7 +129,8 @@ std::optional<BackupName> ParseBackupName(const std::string& name, const std::st
 }
 
 std::string MakeBackupName(const std::string& safe, const BackupName& backup) {
-  return safe + "." + StampText(backup.time) + (backup.counter.empty() ? "" : "." + backup.counter) +
+  return safe + "." + StampText(backup.time) +
+         (backup.counter.empty() ? "" : "." + backup.counter) +
          (backup.madeByRestore ? ByRestore : "") + Extension;
 }
 

@@ -32,12 +32,13 @@ bool SameSave(const SaveSnapshot& a, const SaveSnapshot& b) {
 // its record. The lock is checked to hold the file the path leads to now:
 // a file renamed over the save while the lock was waited for gives
 // WriteBackPathMoved. A file too short for a record gives `shortFile`.
-int OpenAndRead(platform::RecordFile& file, const std::string& path, bool exclusive,
-                bool readOnly, const platform::LockWait& wait, SaveSnapshot& now, int shortFile,
+int OpenAndRead(platform::RecordFile& file, const std::string& path, bool exclusive, bool readOnly,
+                const platform::LockWait& wait, SaveSnapshot& now, int shortFile,
                 IoStep* failedStep) {
   assignFile(file, path, SavedGameSize);
   file.readOnly = readOnly;
-  if (const int result = resetFile(file); result != 0) return Fail(failedStep, IoStep::Open, result);
+  if (const int result = resetFile(file); result != 0)
+    return Fail(failedStep, IoStep::Open, result);
   if (const int result = platform::waitForLock(file, exclusive, wait); result != 0) {
     return Fail(failedStep, IoStep::Open, Drop(file, result));
   }
@@ -46,7 +47,8 @@ int OpenAndRead(platform::RecordFile& file, const std::string& path, bool exclus
       result != 0 || (result = platform::pathIdentity(path, named)) != 0) {
     return Fail(failedStep, IoStep::Open, Drop(file, result));
   }
-  if (!(named == now.identity)) return Fail(failedStep, IoStep::Open, Drop(file, WriteBackPathMoved));
+  if (!(named == now.identity))
+    return Fail(failedStep, IoStep::Open, Drop(file, WriteBackPathMoved));
   if (const int result = readRecord(file, &now.record); result != 0) {
     return Fail(failedStep, IoStep::Read,
                 Drop(file, result == platform::DosReadPastEnd ? shortFile : result));
@@ -86,8 +88,8 @@ int ReadSave(const std::string& path, SavedGame& record, SaveSnapshot& seen, IoS
   auto now = std::make_unique<SaveSnapshot>();
   int result;
   do {
-    result = OpenAndRead(file, path, false, readOnly, wait, *now, platform::DosReadPastEnd,
-                         failedStep);
+    result =
+        OpenAndRead(file, path, false, readOnly, wait, *now, platform::DosReadPastEnd, failedStep);
   } while (result == WriteBackPathMoved);
   // The caller's record holds what could be read, as a plain read leaves it.
   std::memcpy(&record, &now->record, sizeof record);
@@ -116,8 +118,8 @@ WriteBackOutcome WriteBack(const WriteBackRequest& request) {
     check.backupError = StoreBackup(request.path, file, false, check.backupName, request.wait);
     check.backedUp = check.backupError == 0;
     if (!check.backedUp) check.backupProblem = BackupProblemWords(check.backupError);
-    check.changed = request.seen != nullptr &&
-                    (!request.seen->known || !SameSave(*request.seen, check.onDisk));
+    check.changed =
+        request.seen != nullptr && (!request.seen->known || !SameSave(*request.seen, check.onDisk));
     if (check.NeedsAnswer()) {
       if (!request.askWithoutLock) {
         if (!request.ask(check)) {

@@ -1,9 +1,9 @@
 #include "site_editor.h"
 
+#include "game_record.h"
 #include "platform/entry_field.h"
 #include "platform/keyboard.h"
 #include "savegame/saved_game.h"
-#include "game_record.h"
 #include "shell/helpers.h"
 #include "site_view.h"
 
