@@ -2,9 +2,13 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
+#include <functional>
 #include <regex>
 
 #include "backup_support.h"
+#include "savegame/store_names.h"
 #include "savegame/write_back.h"
 
 namespace {
@@ -188,6 +192,139 @@ TEST_F(Restore, TheListGivesTimeAndSizeNewestFirst) {
     WriteBytes(folder / stranger, {'x'});
   }
   EXPECT_EQ(BackupsOf(save).size(), 2u);
+}
+
+// The store is the user's alone: a folder of it that another user owns or
+// others may write into is never read or written, whoever made it.
+TEST_F(Restore, AStoreNotTheUsersAloneIsNeitherReadNorWritten) {
+  const fs::path qvu = store.folder() / "qvu";
+  const bool root = ::geteuid() == 0;
+  const struct {
+    const char* what;
+    std::function<void(const fs::path& folder)> spoil;
+    bool needsRoot;
+  } cases[] = {
+      {"qvu/ writable by its group",
+       [&](const fs::path&) {
+         fs::permissions(qvu, fs::perms::group_write, fs::perm_options::add);
+       },
+       false},
+      {"the save folder's folder writable by others",
+       [&](const fs::path& folder) {
+         fs::permissions(folder, fs::perms::others_write, fs::perm_options::add);
+       },
+       false},
+      {"backups/ a symlink to a folder of the user's",
+       [&](const fs::path&) {
+         fs::rename(qvu / "backups", store.folder() / "elsewhere");
+         fs::create_directory_symlink(store.folder() / "elsewhere", qvu / "backups");
+       },
+       false},
+      {"the save folder's folder another user's",
+       [&](const fs::path& folder) { ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0); }, true},
+      {"qvu/ another user's", [&](const fs::path&) { ASSERT_EQ(::chown(qvu.c_str(), 65534, 65534), 0); },
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.needsRoot && !root) continue;
+    fs::remove_all(store.folder());
+    EditedOnce(SaveBytes(11));
+    std::string folder;
+    ASSERT_EQ(BackupFolder(save.string(), folder), 0);
+    c.spoil(folder);
+    const Bytes current = ReadBytes(save);
+    std::vector<BackupEntry> listed;
+    EXPECT_EQ(ListBackups(save.string(), listed), BackupNotPrivate);
+    EXPECT_TRUE(listed.empty());
+    EXPECT_EQ(RestoreNamed("", true).error, BackupNotPrivate);
+    SavedGame record{};
+    SaveSnapshot seen;
+    ASSERT_EQ(ReadSave(save.string(), record, seen), 0);
+    WriteBackRequest request;
+    request.path = save.string();
+    request.change = [](const SavedGame& onDisk, SavedGame& out) {
+      out = onDisk;
+      out.Sites[0].Humans.set(77);
+      return 0;
+    };
+    std::string problem;
+    request.ask = [&](const WriteBackCheck& check) {
+      problem = check.backupProblem;
+      return false;
+    };
+    EXPECT_FALSE(WriteBack(request).written);
+    EXPECT_EQ(problem, "store not private");
+    EXPECT_EQ(ReadBytes(save), current);
+    fs::remove_all(store.folder());
+  }
+}
+
+// Files another program (or a clock far ahead) left in the store: a newest
+// backup is the last one made, whatever its time says and however long its
+// counter; list, prune and restore agree.
+TEST_F(Restore, TheLastBackupMadeIsTheNewestWhateverItsName) {
+  EditedOnce(SaveBytes(12));
+  std::string folder;
+  ASSERT_EQ(BackupFolder(save.string(), folder), 0);
+  const std::string future = "GAME1.SAV.20991231T235959Z";
+  WriteBytes(fs::path(folder) / (future + ".bak"), SaveBytes(13));
+  WriteBytes(fs::path(folder) / (future + ".99999999999999999999.bak"), SaveBytes(14));
+  // Complete copies only: a temporary of a program that ended early is none.
+  WriteBytes(fs::path(folder) / ".tmp.000000000000", {});
+  const Bytes before = ReadBytes(save);
+  EditedOnce(before);
+  const auto backups = BackupsOf(save);
+  ASSERT_EQ(backups.size(), 4u);
+  EXPECT_EQ(backups[0].name, future + ".100000000000000000000.bak");
+  EXPECT_EQ(ReadBytes(backups[0].path), before);
+  EXPECT_EQ(backups[1].name, future + ".99999999999999999999.bak");
+  EXPECT_EQ(backups[2].name, future + ".bak");
+  RestoreNewest();
+  EXPECT_EQ(ReadBytes(save), before);
+  // Pruning goes by the same order: the oldest made go first.
+  for (int i = 0; i < 20; ++i) EditedOnce(SaveBytes(static_cast<unsigned>(20 + i)));
+  const auto kept = BackupsOf(save);
+  ASSERT_EQ(kept.size(), 20u);
+  for (const auto& backup : kept) EXPECT_EQ(backup.time, backups[0].time) << backup.name;
+}
+
+// Names that meet: a store folder whose note names another folder of saves,
+// and a cut long name whose whole name recorded beside it is another's,
+// are passed by for the next free one.
+TEST_F(Restore, NamesThatMeetKeepTheirBackupsApart) {
+  const fs::path root = store.folder() / "qvu" / "backups";
+  const std::string canonical = fs::canonical(save.parent_path()).string();
+  const fs::path taken = root / store_names::FolderName(canonical);
+  fs::create_directories(taken);
+  fs::permissions(root.parent_path(), fs::perms::owner_all, fs::perm_options::replace);
+  fs::permissions(root, fs::perms::owner_all, fs::perm_options::replace);
+  fs::permissions(taken, fs::perms::owner_all, fs::perm_options::replace);
+  const std::string other = "/another/folder\n";
+  WriteBytes(taken / "saves-folder", Bytes(other.begin(), other.end()));
+  WriteBytes(taken / "GAME1.SAV.20200101T000000Z.bak", SaveBytes(15));
+
+  const Bytes kept = SaveBytes(16);
+  EditedOnce(kept);
+  auto backups = BackupsOf(save);
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_EQ(fs::path(backups[0].path).parent_path(), fs::path(taken.string() + "-2"));
+  EXPECT_EQ(ReadBytes(backups[0].path), kept);
+
+  // Two long names cut to one: each keeps its own series.
+  const std::string longName = std::string(130, 'L') + ".SAV";
+  const std::string safe = store_names::SafeName(longName);
+  ASSERT_TRUE(store_names::Cut(safe));
+  const std::string stranger = "another long name\n";
+  WriteBytes(fs::path(taken.string() + "-2") / (safe + ".name"),
+             Bytes(stranger.begin(), stranger.end()));
+  WriteBytes(fs::path(taken.string() + "-2") / (safe + ".20200101T000000Z.bak"), SaveBytes(17));
+  save = save.parent_path() / longName;
+  EditedOnce(kept);
+  backups = BackupsOf(save);
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_TRUE(backups[0].name.starts_with(safe + "~2.")) << backups[0].name;
+  EXPECT_EQ(ReadBytes(backups[0].path), kept);
 }
 
 }  // namespace

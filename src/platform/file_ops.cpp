@@ -142,6 +142,7 @@ int inspectFolder(const std::string& path, FolderCheck& check) {
   }
   check.exists = true;
   check.folder = S_ISDIR(info.st_mode);
+  check.symlink = S_ISLNK(info.st_mode);
   check.ours = info.st_uid == ::geteuid();
   check.othersWrite = (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
   return 0;

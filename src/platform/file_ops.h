@@ -35,6 +35,7 @@ struct FolderEntry {
 struct FolderCheck {
   bool exists = false;
   bool folder = false;       // a folder itself, not a symlink to one
+  bool symlink = false;
   bool ours = false;         // owned by the user who runs the program
   bool othersWrite = false;  // writable by its group or by others
 };

@@ -67,7 +67,8 @@ int PrivateFolderAt(const std::string& path, bool make, bool& exists) {
   }
   exists = check.exists;
   if (!check.exists) return 0;
-  if (!check.folder) return 3;
+  // A symlink may lead anywhere, into another user's folder too.
+  if (!check.folder) return check.symlink ? BackupNotPrivate : 3;
   return check.ours && !check.othersWrite ? 0 : BackupNotPrivate;
 }
 
