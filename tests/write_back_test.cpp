@@ -3,6 +3,8 @@
 // before any of it.
 #include "savegame/write_back.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -452,6 +454,52 @@ TEST_F(WriteBack, AStoreThatCannotBeWrittenAsksWithTheReason) {
     EXPECT_TRUE(outcome.written);
     EXPECT_EQ(ReadBytes(save)[Ore7], 7);
   }
+}
+
+// The save renamed over while the write-back waits for another program's
+// lock: the lock taken is on the file renamed away, which is never
+// written; the file the path leads to now is a changed one, asked about.
+TEST_F(WriteBack, ASaveRenamedOverWhileTheLockIsAwaitedIsAskedAbout) {
+  WriteBytes(save, SaveBytes(12));
+  Load(save);
+  record.Sites[0].Ore.set(4321);
+  const int other = ::open(save.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+  const fs::path away = saves / "AWAY.SAV";
+  fs::create_hard_link(save, away);
+  const Bytes replacement = SaveBytes(13);
+  WriteBackRequest request;
+  request.path = save.string();
+  request.seen = &seen;
+  request.change = [this](const SavedGame&, SavedGame& out) {
+    out = record;
+    return 0;
+  };
+  bool asked = false;
+  request.ask = [&](const WriteBackCheck& check) {
+    asked = true;
+    EXPECT_TRUE(check.changed);
+    EXPECT_EQ(ReadBytes(BackupsOf(save)[0].path), replacement);
+    return true;
+  };
+  request.askWithoutLock = true;
+  int waits = 0;
+  request.wait.waiting = [&](double) {
+    if (++waits == 1) {
+      WriteBytes(saves / "NEW.SAV", replacement);
+      fs::rename(saves / "NEW.SAV", save);
+      ::close(other);
+    }
+    return true;
+  };
+  const WriteBackOutcome outcome = ::WriteBack(request);
+  EXPECT_EQ(outcome.error, 0);
+  EXPECT_TRUE(outcome.written);
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(waits, 1);
+  EXPECT_EQ(ReadBytes(away), SaveBytes(12));
+  EXPECT_EQ(Head(ReadBytes(save)), RecordOf(record));
 }
 
 }  // namespace
