@@ -506,8 +506,13 @@ A FIELD is ore, energy, life-support, humans or robots; a VALUE 0 to 9999, in
 decimal or as $ and hex digits ('ore=$270F').
 Every write, here and in the editor, first copies the whole save into the
 backup store, $XDG_STATE_HOME/qvu/backups (~/.local/state/qvu/backups), which
-keeps the newest 20 of each save; a save that changed on disk since it was
-read is never written over unasked (the editor asks, the verbs exit 75).
+keeps the newest 20 of each save and must be yours alone (no folder of it
+writable by others); a save that changed on disk since it was read is never
+written over unasked. set, import and restore hold one lock on the save
+from their read to their write, so commands on one save queue; import reads
+its whole document first. sites, show, export and diff open the save for
+reading only. A save another program holds locked is waited for at most
+--wait SECONDS (default 10; 0 tries once), then exit 75.
 
 The screens: start qvu in the folder of the saves. Ctrl-\ is Ctrl-Break;
 suspend with kill -TSTP and fg (Ctrl-Z is a key). TERM=dumb is refused;
@@ -515,10 +520,11 @@ ESCDELAY sets the wait for a lone Esc (25 ms; 300 ms at the F9/F10 prompt).
 
 Exit status: 0 done; 1 diff found differences (or the screens need a
 terminal); 64 a bad command line or document; 73 no backup could be made
-(nothing written); 75 the file changed between its read and its write
-(nothing written); 18 restore found no backup to restore; the DOS error
-number of a failed file step (2 no such file, 3 no such folder, 5 access
-denied, 100 shorter than a saved game, ...).
+(nothing written), or the store is not private; 75 locked by another
+program, or replaced while the lock was awaited (nothing written); 18
+restore found no backup to restore; the DOS error number of a failed file
+step (2 no such file, 3 no such folder, 5 access denied, 8 not enough
+memory, 100 shorter than a saved game, ...).
 
 Examples:
   for f in $(qvu list); do qvu set "$f" all ore=9999; done
