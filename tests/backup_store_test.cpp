@@ -327,4 +327,30 @@ TEST_F(Restore, NamesThatMeetKeepTheirBackupsApart) {
   EXPECT_EQ(ReadBytes(backups[0].path), kept);
 }
 
+// What a killed run left in the store: a note made empty is written, a
+// temporary older than a few minutes goes, a younger one (another qvu's
+// copy in progress, perhaps) stays, and neither is ever listed.
+TEST_F(Restore, WhatAKilledRunLeftIsFinishedOrTidied) {
+  const std::string canonical = fs::canonical(save.parent_path()).string();
+  const fs::path folder = store.folder() / "qvu" / "backups" / store_names::FolderName(canonical);
+  fs::create_directories(folder);
+  for (fs::path up = folder; up != store.folder(); up = up.parent_path())
+    fs::permissions(up, fs::perms::owner_all, fs::perm_options::replace);
+  WriteBytes(folder / "saves-folder", {});
+  WriteBytes(folder / ".tmp.0123456789ab", Bytes(100, 'o'));
+  fs::last_write_time(folder / ".tmp.0123456789ab",
+                      fs::file_time_type::clock::now() - std::chrono::hours(1));
+  WriteBytes(folder / ".tmp.ba9876543210", Bytes(100, 'y'));
+  const Bytes kept = SaveBytes(18);
+  EditedOnce(kept);
+  const Bytes note = ReadBytes(folder / "saves-folder");
+  EXPECT_EQ(std::string(note.begin(), note.end()), canonical + "\n");
+  EXPECT_FALSE(fs::exists(folder / ".tmp.0123456789ab"));
+  EXPECT_TRUE(fs::exists(folder / ".tmp.ba9876543210"));
+  const auto backups = BackupsOf(save);
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_EQ(fs::path(backups[0].path).parent_path(), folder);
+  EXPECT_EQ(ReadBytes(backups[0].path), kept);
+}
+
 }  // namespace

@@ -50,6 +50,9 @@ e2e_expect_exit 143
 e2e_expect_terminal_restored
 cmp -s "$E2E_DIR/GAME1.SAV" "$E2E_DIR/game1.orig" || e2e_fail "written after SIGTERM"
 
+# The exit code of this run alone on the screen.
+e2e_type clear
+e2e_wait_gone "EXIT=143"
 open_save
 e2e_wait_for "$waiting"
 e2e_keys 'C-\'
