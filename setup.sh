@@ -8,6 +8,9 @@
 #   ./setup.sh --deb [BUILD_DIR]                         the Debian package, built
 #                                                        with Debian's hardening
 #                                                        flags (build-deb)
+#   ./setup.sh --fuzz [BUILD_DIR [cmake options...]]     the fuzz targets of fuzz/,
+#                                                        built with clang
+#                                                        (build-fuzz)
 # QVU_TARGETS names the targets to build (default: all). With QVU_NO_INSTALL
 # set nothing is installed: missing packages are named, and setup stops.
 set -euo pipefail
@@ -19,11 +22,15 @@ program_packages=(g++ cmake make libcli11-dev nlohmann-json3-dev)
 deb_packages=(dpkg-dev file)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev pkg-config tmux strace util-linux
   dpkg-dev file lintian)
+# libFuzzer's runtime is only a Recommends of clang, which
+# --no-install-recommends leaves out.
+fuzz_packages=(clang libclang-rt-14-dev)
 
 mode=tests
 case ${1:-} in
-  --program | --deb) mode=${1#--}; shift ;;
+  --program | --deb | --fuzz) mode=${1#--}; shift ;;
 esac
+source=.
 case $mode in
   tests)
     packages=("${program_packages[@]}" "${test_packages[@]}")
@@ -36,6 +43,11 @@ case $mode in
   deb)
     packages=("${program_packages[@]}" "${deb_packages[@]}")
     build=${1:-build-deb} ;;
+  fuzz)
+    packages=("${program_packages[@]}" "${fuzz_packages[@]}")
+    build=${1:-build-fuzz}
+    source=fuzz
+    options=(-DCMAKE_CXX_COMPILER=clang++) ;;
 esac
 shift || true
 
@@ -111,7 +123,7 @@ progress() {
 read -ra targets <<<"${QVU_TARGETS:-all}"
 echo "building qvu in $build (${targets[*]}) ..." >&2
 started=$SECONDS
-cmake -S . -B "$build" "${options[@]}" "$@" >>"$log" 2>&1 || failed "configuring"
+cmake -S "$source" -B "$build" "${options[@]}" "$@" >>"$log" 2>&1 || failed "configuring"
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]}" 2>&1 | progress ||
   failed "building"
 
@@ -120,6 +132,8 @@ if [[ $mode == deb ]]; then
   (cd "$build" && cpack -G DEB) >>"$log" 2>&1 || failed "packaging"
   debs=("$build"/qvu_*.deb)
   echo "built in $((SECONDS - started)) s: ${debs[*]}" >&2
+elif [[ $mode == fuzz ]]; then
+  echo "built in $((SECONDS - started)) s: $build/*_fuzz (fuzz/run.sh SECONDS runs them)" >&2
 else
   echo "built in $((SECONDS - started)) s: $build/qvu" >&2
 fi

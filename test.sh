@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds qvu and runs every test: once in a normal build with warnings as
 # errors, once under AddressSanitizer and UBSan. setup.sh switches the tests
-# on in each, whatever an earlier run (./run.sh) left in the cache.
+# on in each, whatever an earlier run (./run.sh) left in the cache. Then the
+# fuzz targets, built with clang in a tree of their own, each run briefly.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 cd "$here"
@@ -10,3 +11,5 @@ jobs=$(nproc)
 (cd build && ctest --output-on-failure --no-tests=error -j"$jobs")
 ./setup.sh build-asan -DQVU_WERROR=ON -DQVU_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 (cd build-asan && ctest --output-on-failure --no-tests=error -j"$jobs")
+./setup.sh --fuzz build-fuzz
+(cd build-fuzz && ctest --output-on-failure --no-tests=error -j"$jobs")

@@ -14,7 +14,7 @@
 
 #include "platform/backend.h"
 #include "platform/file_picker.h"
-#include "platform/headless_backend.h"
+#include "platform/headless/headless_backend.h"
 #include "platform/pick_grid.h"
 #include "platform/screen.h"
 #include "platform/terminal/key_decoder.h"

@@ -13,7 +13,7 @@
 
 #include "platform/backend.h"
 #include "platform/file_picker.h"
-#include "platform/headless_backend.h"
+#include "platform/headless/headless_backend.h"
 #include "platform/screen.h"
 
 int main(int argc, char** argv) {

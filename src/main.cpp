@@ -5,15 +5,18 @@
 #include <filesystem>
 #include <new>
 #include <string>
+#include <system_error>
 
+#include "cli/exit_codes.h"
 #include "cli/verbs.h"
 #include "platform/backend.h"
 #include "platform/dos_errors.h"
 #include "platform/process.h"
 #include "platform/runtime.h"
+#include "platform/shown_text.h"
 #include "platform/terminal/terminal_backend.h"
-#include "savegame/game_selection.h"
-#include "shell/main_menu.h"
+#include "program.h"
+#include "sites/game_selection.h"
 #include "sites/site_view.h"
 
 int main(int argc, char** argv) {
@@ -22,14 +25,25 @@ int main(int argc, char** argv) {
     std::string error;
     platform::execHelper("qvu-cli", QVU_HELPER_FOLDER, argv, error);
     std::fprintf(stderr, "qvu: cannot run the command line (%s)\n", error.c_str());
-    return 127;
+    return ExitNoCommandLine;
+  }
+
+  // A mistyped verb, not a save: said before the terminal is needed.
+  std::error_code missing;
+  if (givenFile && std::filesystem::symlink_status(argv[1], missing).type() ==
+                       std::filesystem::file_type::not_found) {
+    if (const char* verb = NearestVerb(argv[1])) {
+      std::fprintf(stderr, "qvu: unknown verb \"%s\"; did you mean '%s'?\nTry 'qvu --help'.\n",
+                   platform::shownText(argv[1]).c_str(), verb);
+      return 64;
+    }
   }
 
   std::string error;
   auto terminal = platform::openTerminal(error);
   if (!terminal) {
-    std::fprintf(stderr, "qvu: %s\n", error.c_str());
-    return 1;
+    std::fprintf(stderr, "qvu: %s\n", platform::shownText(error).c_str());
+    return ExitNoTerminal;
   }
   if (givenFile) {
     // A full path, as the picker hands back.
@@ -55,7 +69,7 @@ int main(int argc, char** argv) {
   }
   platform::closeTerminal();
   // Repeated once the terminal is back, so that it stays readable in the shell.
-  if (!message.empty()) std::fprintf(stderr, "%s\n", message.c_str());
-  if (!detail.empty()) std::fprintf(stderr, "%s\n", detail.c_str());
+  if (!message.empty()) std::fprintf(stderr, "%s\n", platform::shownText(message).c_str());
+  if (!detail.empty()) std::fprintf(stderr, "%s\n", platform::shownText(detail).c_str());
   return code;
 }

@@ -69,7 +69,7 @@ class BackupPrompt : public HeadlessTest {
   void Restart() {
     backend = platform::HeadlessBackend{};
     platform::start(backend);
-    CurrentColour = 0x17;
+    platform::currentScreen().setColour(0x17);
     HideCursor();
     hooks.clear();
     fs::remove_all(store.folder());

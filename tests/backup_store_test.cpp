@@ -1,7 +1,6 @@
 // The backup store's list and restore, on real files.
 #include <sys/resource.h>
 #include <sys/stat.h>
-
 #include <unistd.h>
 
 #include <functional>
@@ -222,8 +221,8 @@ TEST_F(Restore, AStoreNotTheUsersAloneIsNeitherReadNorWritten) {
        false},
       {"the save folder's folder another user's",
        [&](const fs::path& folder) { ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0); }, true},
-      {"qvu/ another user's", [&](const fs::path&) { ASSERT_EQ(::chown(qvu.c_str(), 65534, 65534), 0); },
-       true},
+      {"qvu/ another user's",
+       [&](const fs::path&) { ASSERT_EQ(::chown(qvu.c_str(), 65534, 65534), 0); }, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

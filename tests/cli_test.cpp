@@ -8,23 +8,25 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <chrono>
 #include <functional>
-#include <thread>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/sample_games.h"
-#include "platform/file_picker.h"
+#include "platform/directory_search.h"
 #include "savegame/saved_game.h"
 #include "test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 using Bytes = std::vector<unsigned char>;
 using nlohmann::json;
 
@@ -37,6 +39,7 @@ struct RunOptions {
   std::string input;                     // standard input, from a file holding it
   bool terminalInput = false;            // standard input a pseudo-terminal instead
   bool fullOutput = false;               // standard output /dev/full
+  bool terminalOutput = false;           // standard output a pseudo-terminal
   bool asNobody = false;                 // as a user file modes apply to, when run as root
   std::vector<std::string> environment;  // NAME=VALUE replacing the scratch ones
   std::function<void()> whileRunning;    // done once the child is started
@@ -125,7 +128,7 @@ class CommandLine : public ::testing::Test {
     }
     int terminal = -1;
     std::string terminalPath;
-    if (options.terminalInput) {
+    if (options.terminalInput || options.terminalOutput) {
       terminal = posix_openpt(O_RDWR | O_NOCTTY);
       EXPECT_GE(terminal, 0);
       EXPECT_EQ(grantpt(terminal), 0);
@@ -133,6 +136,8 @@ class CommandLine : public ::testing::Test {
       terminalPath = ptsname(terminal);
     }
     const bool root = geteuid() == 0;
+    const bool asNobody = options.asNobody && root;
+    const std::string program = asNobody ? ProgramsForAnyUser(QVU_BINARY) : QVU_BINARY;
     const pid_t child = fork();
     if (child == 0) {
       // No controlling terminal: nothing the child runs can reach the one
@@ -140,29 +145,40 @@ class CommandLine : public ::testing::Test {
       setsid();
       const int input =
           ::open(options.terminalInput ? terminalPath.c_str() : in.c_str(), O_RDONLY | O_NOCTTY);
-      const int output = ::open(options.fullOutput ? "/dev/full" : out.c_str(),
-                                O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      const int output = ::open(options.fullOutput       ? "/dev/full"
+                                : options.terminalOutput ? terminalPath.c_str()
+                                                         : out.c_str(),
+                                O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY, 0666);
       const int error = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
       if (input < 0 || output < 0 || error < 0 || dup2(input, 0) < 0 || dup2(output, 1) < 0 ||
           dup2(error, 2) < 0)
         std::_Exit(120);
-      if (options.asNobody && root && (setgid(65534) != 0 || setuid(65534) != 0)) std::_Exit(121);
-      std::vector<char*> argv{const_cast<char*>(QVU_BINARY)};
+      if (asNobody && (setgid(65534) != 0 || setuid(65534) != 0)) std::_Exit(121);
+      std::vector<char*> argv{const_cast<char*>(program.c_str())};
       for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
       argv.push_back(nullptr);
       std::vector<char*> envp;
       for (std::string& setting : environment) envp.push_back(setting.data());
       envp.push_back(nullptr);
-      ::execve(QVU_BINARY, argv.data(), envp.data());
+      ::execve(program.c_str(), argv.data(), envp.data());
       std::_Exit(122);
     }
     if (options.whileRunning) options.whileRunning();
     int status = 0;
     EXPECT_EQ(waitpid(child, &status, 0), child);
-    if (terminal >= 0) ::close(terminal);
     Result result;
     result.code = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
     result.out = options.fullOutput ? "" : ReadText(out);
+    if (options.terminalOutput) {
+      // What the terminal got, its line ends back as the program wrote them.
+      result.out.clear();
+      char buffer[4096];
+      fcntl(terminal, F_SETFL, O_NONBLOCK);
+      for (ssize_t got; (got = ::read(terminal, buffer, sizeof buffer)) > 0;)
+        result.out.append(buffer, static_cast<std::size_t>(got));
+      std::erase(result.out, '\r');
+    }
+    if (terminal >= 0) ::close(terminal);
     result.err = ReadText(err);
     return result;
   }
@@ -178,11 +194,15 @@ class CommandLine : public ::testing::Test {
   Bytes original, other;
 };
 
-// Only the usage line and the hint on standard error.
-void ExpectUsageError(const Result& result, const std::string& problem) {
+// Only the usage line, "qvu: VERB: PROBLEM" (the verb when one is named),
+// and the hint to that verb's help on standard error.
+void ExpectUsageError(const Result& result, const std::string& verb, const std::string& problem) {
   EXPECT_EQ(result.code, 64);
-  EXPECT_TRUE(result.err.starts_with("qvu: " + problem)) << result.err;
-  EXPECT_NE(result.err.find("Try 'qvu --help'"), std::string::npos) << result.err;
+  const std::string prefix = verb.empty() ? "" : verb + ": ";
+  EXPECT_TRUE(result.err.starts_with("qvu: " + prefix + problem)) << result.err;
+  const std::string hint = "\nTry 'qvu " + (verb.empty() ? "" : verb + " ") + "--help'.\n";
+  EXPECT_TRUE(result.err.ends_with(hint)) << result.err;
+  EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 2) << result.err;
   EXPECT_EQ(result.out, "");
 }
 
@@ -205,25 +225,31 @@ TEST_F(CommandLine, HelpVersionAndUsageErrors) {
     EXPECT_EQ(result.out, "qvu " QVU_VERSION "\n");
   }
 
+  // In qvu's own words, about the verb given, the arguments in the order
+  // given.
   const struct {
     std::vector<std::string> args;
-    std::string problem;
+    std::string verb, problem;
   } usage[] = {
-      {{"--bogus"}, "The following argument was not expected: --bogus"},
-      {{"sites", "--bogus", "G.SAV"}, "The following argument was not expected: --bogus"},
-      {{"frob", "G.SAV"}, "unknown verb \"frob\""},
-      {{"sites"}, "FILE is required"},
-      {{"show", "G.SAV"}, "SITE is required"},
-      {{"diff", "G.SAV"}, "B is required"},
-      {{"sites", "G.SAV", "extra"}, "The following argument was not expected: extra"},
-      {{"samples", "--many", "0", "x"}, "--many"},
-      {{"samples", "--many", "many", "x"}, "--many"},
-      {{"--json"}, "The following argument was not expected: --json"},
-      {{"-n"}, "The following argument was not expected: -n"},
+      {{"--bogus"}, "", "unknown option \"--bogus\"\n"},
+      {{"sites", "--bogus", "G.SAV"}, "sites", "unknown option \"--bogus\"\n"},
+      {{"frob", "G.SAV"}, "", "unknown verb \"frob\" (the verbs: list, sites,"},
+      {{"lst", "G.SAV"}, "", "unknown verb \"lst\"; did you mean 'list'?\n"},
+      {{"sites"}, "sites", "FILE is missing\n"},
+      {{"show", "G.SAV"}, "show", "SITE is missing\n"},
+      {{"diff", "G.SAV"}, "diff", "B is missing\n"},
+      {{"sites", "G.SAV", "extra"}, "sites", "unexpected argument \"extra\"\n"},
+      {{"show", "G.SAV", "1", "ore=8", "2"}, "show", "unexpected arguments \"ore=8\" \"2\"\n"},
+      {{"samples", "--many", "0", "x"}, "samples", "--many: value 0 not in range 1 to 999\n"},
+      {{"samples", "--many", "many", "x"}, "samples", "--many: value many not in range"},
+      {{"samples", "x", "--many"}, "samples", "--many needs a value\n"},
+      {{"list", "-0", "--json"}, "list", "--null excludes --json\n"},
+      {{"--json"}, "", "unknown option \"--json\"\n"},
+      {{"-n"}, "", "unknown option \"-n\"\n"},
   };
   for (const auto& c : usage) {
-    SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
-    ExpectUsageError(Qvu(c.args), c.problem);
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    ExpectUsageError(Qvu(c.args), c.verb, c.problem);
   }
   EXPECT_EQ(Save(), original);
 }
@@ -276,6 +302,8 @@ TEST_F(CommandLine, SitesByNumberNameOrAll) {
   } cases[] = {
       {"3", {3}, ""},
       {"03", {3}, ""},
+      {"00001", {1}, ""},
+      {"000000000000000000049", {49}, ""},
       {"49", {49}, ""},
       {"kestra", {1}, ""},
       {"  KeStRa ", {1}, ""},
@@ -284,6 +312,8 @@ TEST_F(CommandLine, SitesByNumberNameOrAll) {
       {"padded", {49}, ""},
       {"all", {}, ""},
       {"0", {}, "site number 0 is not 1 to 49"},
+      {"0000", {}, "site number 0000 is not 1 to 49"},
+      {"00050", {}, "site number 00050 is not 1 to 49"},
       {"50", {}, "site number 50 is not 1 to 49"},
       {"99999999999", {}, "site number 99999999999 is not 1 to 49"},
       {"twin", {}, "the name \"twin\" fits several sites (10 TWIN, 20 TWIN)"},
@@ -295,7 +325,7 @@ TEST_F(CommandLine, SitesByNumberNameOrAll) {
     SCOPED_TRACE("site \"" + c.site + "\"");
     const Result result = Qvu({"show", "--json", "G.SAV", c.site});
     if (!c.problem.empty()) {
-      ExpectUsageError(result, c.problem);
+      ExpectUsageError(result, "show", c.problem);
       continue;
     }
     ASSERT_EQ(result.code, 0) << result.err;
@@ -350,7 +380,7 @@ TEST_F(CommandLine, SetEveryFieldAndValue) {
     args.insert(args.end(), c.args.begin(), c.args.end());
     const Result result = Qvu(args);
     if (c.code == 64) {
-      ExpectUsageError(result, c.outOrProblem);
+      ExpectUsageError(result, "set", c.outOrProblem);
     } else {
       EXPECT_EQ(result.code, c.code) << result.err;
       EXPECT_EQ(result.out, c.outOrProblem);
@@ -407,6 +437,7 @@ TEST_F(CommandLine, NoBackupPossibleWritesNothingUnlessAllowed) {
 
   const Result allowed = Qvu({"set", "--no-backup", "G.SAV", "3", "ore=9"}, blocked);
   EXPECT_EQ(allowed.code, 0) << allowed.err;
+  EXPECT_TRUE(allowed.err.starts_with("qvu: G.SAV: written without a backup (")) << allowed.err;
   EXPECT_EQ(Save(), With(original, {{2, 1, 9}}));
 }
 
@@ -456,7 +487,8 @@ TEST_F(CommandLine, AVerbWaitsForAnotherProgramsLockAsLongAsItIsTold) {
        {"set", "--wait", "0", "G.SAV", "3", "ore=9"},
        [] { std::this_thread::sleep_for(700ms); },
        75,
-       "qvu: G.SAV: locked by another program; nothing written\n", original},
+       "qvu: G.SAV: locked by another program; nothing written\n",
+       original},
       {"a reading verb gives up after its time",
        {"sites", "--wait", "0.7", "G.SAV"},
        [] { std::this_thread::sleep_for(1500ms); },
@@ -497,7 +529,7 @@ TEST_F(CommandLine, AVerbWaitsForAnotherProgramsLockAsLongAsItIsTold) {
     EXPECT_EQ(Save(), c.after);
   }
   for (const char* negative : {"-1", "-0.5"})
-    ExpectUsageError(Qvu({"sites", "--wait", negative, "G.SAV"}), "--wait");
+    ExpectUsageError(Qvu({"sites", "--wait", negative, "G.SAV"}), "sites", "--wait");
 }
 
 // A store made by another user is not the user's: no backup, nothing
@@ -520,7 +552,8 @@ TEST_F(CommandLine, AStoreOfAnotherUserIsNeverUsed) {
   for (const char* verb : {"backups", "restore"}) {
     const Result result = Qvu({verb, "G.SAV"}, asNobody);
     EXPECT_EQ(result.code, 73) << verb;
-    EXPECT_TRUE(result.err.starts_with("qvu: G.SAV: the backup store is not private")) << result.err;
+    EXPECT_TRUE(result.err.starts_with("qvu: G.SAV: the backup store is not private"))
+        << result.err;
   }
   EXPECT_EQ(Save(), before);
 }
@@ -571,6 +604,10 @@ TEST_F(CommandLine, FileFaultsGiveTheirDosNumbers) {
       EXPECT_EQ(result.out, "");
     }
   }
+  // Its backups too, as the save's own folder is missing.
+  const Result backups = Qvu({"backups", "nowhere/G.SAV"});
+  EXPECT_EQ(backups.code, 3);
+  EXPECT_EQ(backups.err, cases[1].line);
   EXPECT_EQ(ReadBytes("RO.SAV"), original);
   EXPECT_EQ(ReadBytes("SHORT.SAV"), Bytes(SavedGameSize - 1, 0x41));
 
@@ -619,6 +656,12 @@ TEST_F(CommandLine, ExportThenImportLeavesEveryByte) {
   EXPECT_EQ(changed.out, "site 3 (NACX): humans 400 -> 9999\nsite 41 (NBOX): ore " +
                              std::to_string(SiteValueAt(40, 1)) + " -> 0\n");
   EXPECT_EQ(Save(), With(original, {{2, 4, 9999}, {40, 1, 0}}));
+
+  // -0 is 0, as on the command line.
+  const Result minusZero =
+      Qvu({"import", "G.SAV"}, WithInput(R"({"sites":[{"number":3,"humans":-0}]})"));
+  EXPECT_EQ(minusZero.code, 0) << minusZero.err;
+  EXPECT_EQ(minusZero.out, "site 3 (NACX): humans 9999 -> 0\n");
 }
 
 TEST_F(CommandLine, HostileDocumentsAreRefusedWhole) {
@@ -645,8 +688,31 @@ TEST_F(CommandLine, HostileDocumentsAreRefusedWhole) {
       {R"({"sites":[{"number":3,"ore":-1}]})", "site 3: \"ore\" is -1, not a value from 0 to 9999"},
       {R"({"sites":[{"number":1,"ore":12346}]})",
        "site 1: \"ore\" is 12346, not a value from 0 to 9999"},
+      // Numbers beyond what the machine holds: out of range, never an abort.
       {R"({"sites":[{"number":3,"ore":99999999999999999999}]})",
-       "site 3: \"ore\" must be a whole number"},
+       "entry 1 of \"sites\": \"ore\" is 99999999999999999999, a whole number out of range"},
+      {R"({"sites":[{"number":3,"ore":-99999999999999999999}]})",
+       "entry 1 of \"sites\": \"ore\" is -99999999999999999999, a whole number out of range"},
+      {R"({"sites":[{"number":3,"ore":1e999}]})",
+       "entry 1 of \"sites\": \"ore\" is 1e999, a number out of range"},
+      {R"({"sites":[{"number":3,"ore":)" + std::string(400, '9') + "}]}",
+       "entry 1 of \"sites\": \"ore\" is " + std::string(400, '9') +
+           ", a whole number out of range"},
+      {R"({"sites":[)" + std::string(400, '9') + "]}",
+       "entry 1 of \"sites\": " + std::string(400, '9') + " is a whole number out of range"},
+      {R"({"format_version":-1e400,"sites":[]})",
+       "\"format_version\" is -1e400, a number out of range"},
+      {R"({"sites":[{"number":3,"ore":-0.0}]})",
+       "site 3: \"ore\" must be a whole number, not a number with a fraction"},
+      {R"({"sites":[{"number":-0}]})",
+       "entry 1 of \"sites\": \"number\" must be a site number from 1 to 49, not 0"},
+      // A NUL would end the parse early, leaving the rest unread.
+      {std::string(R"({"sites":[]})") + '\0' + " not JSON {{{", "byte 13 is a NUL"},
+      {std::string(R"({"sites":[{"number":3,"ore":1)") + '\0' + "}]}", "byte 30 is a NUL"},
+      {R"({"sites":[{"number":3,"ore":007}]})", "parse error at line 1, column 30"},
+      {R"({"fingerprint":"12","sites":[]})",
+       "\"fingerprint\" must be 16 hex digits as export writes them, not \"12\""},
+      {R"({"fingerprint":7,"sites":[]})", "\"fingerprint\" must be 16 hex digits"},
       {R"({"sites":[{"number":3,"ore":1},{"number":3,"humans":2}]})", "site 3: given twice"},
       {R"({"sites":[{"number":3,"ore":1,"ore":2}]})",
        "entry 1 of \"sites\": the key \"ore\" is given twice"},
@@ -685,7 +751,7 @@ TEST_F(CommandLine, HostileDocumentsAreRefusedWhole) {
 TEST_F(CommandLine, ImportNeedsADocumentNotATerminal) {
   RunOptions terminal;
   terminal.terminalInput = true;
-  ExpectUsageError(Qvu({"import", "G.SAV"}, terminal),
+  ExpectUsageError(Qvu({"import", "G.SAV"}, terminal), "import",
                    "import reads its JSON from a file or from standard input");
   const Result missing = Qvu({"import", "G.SAV", "NOPE.json"});
   EXPECT_EQ(missing.code, 2);
@@ -733,16 +799,25 @@ TEST_F(CommandLine, ListMatchesAsThePickerDoesWithoutItsLimit) {
   std::vector<std::string> picked;
   ASSERT_EQ(platform::listMatchingFiles("saves", "*.SAV", false, 500, picked), 0);
   EXPECT_EQ(picked, (std::vector<std::string>{"B.SAV", "C.Sav", "LINK.SAV", "a.sav"}));
-  EXPECT_EQ(json::parse(Qvu({"list", "--json", "saves"}).out),
-            json({"saves/B.SAV", "saves/C.Sav", "saves/LINK.SAV", "saves/a.sav"}));
+  const json listed = json::parse(Qvu({"list", "--json", "saves"}).out);
+  ASSERT_EQ(listed.size(), 4u);
+  EXPECT_EQ(listed[0], json({{"path", "saves/B.SAV"}, {"path_bytes", "73617665732f422e534156"}}));
+  EXPECT_EQ(listed[3]["path"], "saves/a.sav");
+  for (const char* null : {"-0", "--null"})
+    EXPECT_EQ(Qvu({"list", null, "saves"}).out,
+              "saves/B.SAV\0saves/C.Sav\0saves/LINK.SAV\0saves/a.sav\0"s);
 
-  // A name that is no UTF-8 still gives a JSON document.
+  // A name that is no UTF-8, or holds a newline: its bytes as they are
+  // for a script, and in JSON both as text and as bytes.
   fs::create_directory("odd");
   WriteBytes("odd/\xFF.SAV", {1});
-  EXPECT_EQ(Qvu({"list", "odd"}).out, "odd/\xFF.SAV\n");
+  WriteBytes("odd/two\nlines.SAV", {1});
+  EXPECT_EQ(Qvu({"list", "odd"}).out, "odd/two\nlines.SAV\nodd/\xFF.SAV\n");
+  EXPECT_EQ(Qvu({"list", "-0", "odd"}).out, "odd/two\nlines.SAV\0odd/\xFF.SAV\0"s);
   const Result odd = Qvu({"list", "--json", "odd"});
   EXPECT_EQ(odd.code, 0) << odd.err;
-  EXPECT_EQ(json::parse(odd.out), json({"odd/\uFFFD.SAV"}));
+  EXPECT_EQ(json::parse(odd.out)[1],
+            json({{"path", "odd/\uFFFD.SAV"}, {"path_bytes", "6f64642fff2e534156"}}));
 
   // The current folder by default, names alone.
   const Result here = Qvu({"list"});
@@ -807,6 +882,7 @@ TEST_F(CommandLine, EveryWriteIsBackedUpAndRestoreBringsItBack) {
   const Result none = Qvu({"backups", "G.SAV"});
   EXPECT_EQ(none.code, 0);
   EXPECT_EQ(none.out, "");
+  EXPECT_EQ(none.err, "qvu: G.SAV: no backups yet\n");
   const Result nothingToRestore = Qvu({"restore", "G.SAV"});
   EXPECT_EQ(nothingToRestore.code, 18);
   EXPECT_EQ(nothingToRestore.err, "qvu: G.SAV: the save has no backup to restore (error 18)\n");
@@ -860,9 +936,184 @@ TEST_F(CommandLine, EveryWriteIsBackedUpAndRestoreBringsItBack) {
   EXPECT_EQ(ReadBytes(backups[0]["path"].get<std::string>()), one);
   EXPECT_NE(Qvu({"backups", "G.SAV"}).out.find("(made by a restore)"), std::string::npos);
 
-  ExpectUsageError(Qvu({"restore", "G.SAV", "9"}), "G.SAV has no backup number 9");
-  ExpectUsageError(Qvu({"restore", "G.SAV", "nosuch.bak"}), "G.SAV has no backup named nosuch.bak");
+  ExpectUsageError(Qvu({"restore", "G.SAV", "9"}), "restore", "G.SAV has no backup number 9");
+  ExpectUsageError(Qvu({"restore", "G.SAV", "nosuch.bak"}), "restore",
+                   "G.SAV has no backup named nosuch.bak");
   EXPECT_EQ(Save(), original);
+}
+
+// A byte a terminal would act on: a control byte but newline and TAB, DEL,
+// a C1 control in UTF-8, or the byte of the hostile name that is no UTF-8.
+bool ActsOnATerminal(const std::string& text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const bool c1 =
+        byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+    if ((byte < 0x20 && byte != '\n' && byte != '\t') || byte == 0x7F || byte == 0xFF || c1)
+      return true;
+  }
+  return false;
+}
+
+TEST_F(CommandLine, HostileNamesNeverReachATerminalRaw) {
+  // It would retitle the terminal and turn it red, then a byte that is no
+  // UTF-8 and a C1 CSI.
+  const std::string hostile = "\x1b]2;PWNED\x07\x1b[41mRED\xFF\xC2\x9B.SAV";
+  const std::string shown = "$'\\033']2;PWNED$'\\a\\033'[41mRED$'\\377\\302\\233'.SAV";
+  WriteBytes(hostile, original);
+  WriteBytes("hostile.json", {'{', '}'});
+  const std::string document = R"({"sites":[{"number":3,"ore":9}]})";
+  const struct {
+    std::vector<std::string> args;
+    int code;
+  } cases[] = {
+      {{"list"}, 0},
+      {{"sites", hostile}, 0},
+      {{"sites", "NO" + hostile}, 2},
+      {{"show", hostile, "1"}, 0},
+      {{"show", hostile, "nosuch"}, 64},
+      {{"export", hostile}, 0},
+      {{"set", "--dry-run", hostile, "3", "ore=1"}, 0},
+      {{"set", hostile, "3", "ore=" + hostile}, 64},
+      {{"import", "--dry-run", hostile, "NO" + hostile}, 2},
+      {{"import", "--dry-run", hostile, "-"}, 0},
+      {{"diff", hostile, "NO" + hostile}, 2},
+      {{"backups", hostile}, 0},
+      {{"restore", hostile}, 18},
+      {{"restore", hostile, "9"}, 64},
+      {{"samples", hostile + "dir"}, 0},
+      {{"samples", hostile + "dir"}, 0},
+      {{hostile + "lst"}, 1},
+  };
+  for (const bool onTerminal : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.args[0] + (onTerminal ? " on a terminal" : " into a file"));
+      RunOptions options = WithInput(document);
+      options.terminalOutput = onTerminal;
+      const Result result = Qvu(c.args, options);
+      EXPECT_EQ(result.code, c.code) << result.err;
+      EXPECT_FALSE(ActsOnATerminal(result.err)) << result.err;
+      if (onTerminal) {
+        EXPECT_FALSE(ActsOnATerminal(result.out)) << result.out;
+      }
+    }
+  }
+  const Result missing = Qvu({"sites", "NO" + hostile});
+  EXPECT_EQ(missing.err, "qvu: NO" + shown + ": no such file (error 2)\n");
+  // Scripts get the names as they are; a person at a terminal sees them.
+  EXPECT_TRUE(Qvu({"list"}).out.starts_with(hostile + "\nG.SAV\n"));
+  RunOptions terminal;
+  terminal.terminalOutput = true;
+  EXPECT_TRUE(Qvu({"list"}, terminal).out.starts_with(shown + "\nG.SAV\n"));
+  EXPECT_TRUE(Qvu({"list", "-0"}, terminal).out.starts_with(hostile + "\0G.SAV\0"s));
+  EXPECT_NE(Qvu({"list", "--json"}).out.find(R"("\u001b]2;PWNED\u0007\u001b[41mRED)"),
+            std::string::npos);
+  EXPECT_EQ(ReadBytes(hostile), original);
+}
+
+TEST_F(CommandLine, ImportRefusesADocumentOlderThanTheSave) {
+  const Result exported = Qvu({"export", "G.SAV"});
+  ASSERT_EQ(exported.code, 0) << exported.err;
+  json document = json::parse(exported.out);
+  ASSERT_TRUE(document["fingerprint"].is_string());
+  EXPECT_EQ(document["fingerprint"].get<std::string>().size(), 16u);
+  EXPECT_EQ(json::parse(Qvu({"sites", "--json", "G.SAV"}).out)["fingerprint"],
+            document["fingerprint"]);
+  document["sites"][2]["humans"] = 7;
+  const std::string edited = document.dump();
+  // The game saved in between: only ore of site 41 differs from the export.
+  const Bytes newer = With(original, {{40, 1, 4321}});
+  const std::string handWritten = R"({"format_version":1,"sites":[{"number":3,"humans":7}]})";
+  const struct {
+    std::string name;
+    Bytes before;
+    std::vector<std::string> flags;
+    std::string document;
+    int code;
+    Bytes after;
+  } cases[] = {
+      {"unchanged", original, {}, edited, 0, With(original, {{2, 4, 7}})},
+      {"changed since", newer, {}, edited, 75, newer},
+      {"changed since, dry run", newer, {"--dry-run"}, edited, 75, newer},
+      // Every value the document gives, the old one of site 41 too.
+      {"changed since, forced", newer, {"--force"}, edited, 0, With(original, {{2, 4, 7}})},
+      {"changed, by hand", newer, {}, handWritten, 0, With(newer, {{2, 4, 7}})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes("G.SAV", c.before);
+    std::vector<std::string> args = {"import"};
+    args.insert(args.end(), c.flags.begin(), c.flags.end());
+    args.push_back("G.SAV");
+    const Result result = Qvu(args, WithInput(c.document));
+    EXPECT_EQ(result.code, c.code) << result.err;
+    if (c.code == 75) {
+      EXPECT_EQ(result.err,
+                "qvu: G.SAV: changed since it was exported (the document's fingerprint is not "
+                "the save's); nothing written (--force applies it all the same)\n");
+      EXPECT_EQ(result.out, "");
+    }
+    EXPECT_EQ(Save(), c.after);
+  }
+}
+
+TEST_F(CommandLine, ADashIsStandardInputAndDotSlashDashAFile) {
+  const std::string fromInput = R"({"sites":[{"number":3,"ore":1}]})";
+  WriteBytes("-", {});
+  const std::string fromFile = R"({"sites":[{"number":3,"ore":2}]})";
+  WriteBytes("-", Bytes(fromFile.begin(), fromFile.end()));
+  const Result dash = Qvu({"import", "G.SAV", "-"}, WithInput(fromInput));
+  EXPECT_EQ(dash.code, 0) << dash.err;
+  EXPECT_EQ(Save(), With(original, {{2, 1, 1}}));
+  const Result file = Qvu({"import", "G.SAV", "./-"}, WithInput(fromInput));
+  EXPECT_EQ(file.code, 0) << file.err;
+  EXPECT_EQ(Save(), With(original, {{2, 1, 2}}));
+}
+
+TEST_F(CommandLine, OutputThatFailsIsNeverASuccess) {
+  RunOptions full;
+  full.fullOutput = true;
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"},
+                                               {"-h"},
+                                               {"--version"},
+                                               {"set", "--help"},
+                                               {"diff", "G.SAV", "H.SAV"},
+                                               {"diff", "--json", "G.SAV", "G.SAV"},
+                                               {"list", "-0"}}) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    const Result result = Qvu(args, full);
+    EXPECT_EQ(result.code, 160);
+    EXPECT_EQ(result.err, "qvu: standard output: write fault (error 160)\n");
+  }
+}
+
+TEST_F(CommandLine, AMistypedVerbIsNamedUnlessSuchAFileExists) {
+  const struct {
+    std::string word;
+    std::string meant;  // empty: the screens, which need a terminal here
+  } cases[] = {
+      {"lst", "list"},      {"ls", "list"},        {"sties", "sites"},    {"shwo", "show"},
+      {"exprot", "export"}, {"backup", "backups"}, {"restor", "restore"}, {"G.SAV", ""},
+      {"NOPE.SAV", ""},     {"frobnicate", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.word);
+    const Result result = Qvu({c.word});
+    if (c.meant.empty()) {
+      EXPECT_EQ(result.code, 1);
+      EXPECT_TRUE(result.err.starts_with("qvu: needs a terminal")) << result.err;
+      continue;
+    }
+    EXPECT_EQ(result.code, 64);
+    EXPECT_EQ(result.err, "qvu: unknown verb \"" + c.word + "\"; did you mean '" + c.meant +
+                              "'?\nTry 'qvu --help'.\n");
+    EXPECT_EQ(result.out, "");
+  }
+  // A save of that name opens as one.
+  WriteBytes("lst", original);
+  const Result file = Qvu({"lst"});
+  EXPECT_EQ(file.code, 1);
+  EXPECT_TRUE(file.err.starts_with("qvu: needs a terminal")) << file.err;
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <optional>
 #include <variant>
 
-#include "platform/number_text.h"
 #include "platform/screen.h"
 #include "test_support.h"
 
@@ -114,7 +113,7 @@ TEST_F(EntryField, StoredValueLongerThanTheFieldIsCutAndEnterStoresTheCut) {
   EXPECT_EQ(rowText(5, 42, 46), "1234 ");
 }
 
-TEST_F(EntryField, EditingKeys) {
+TEST_F(EntryField, EachEditingKeyMovesOrChangesTheTextAsOnThePc) {
   struct Case {
     const char* what;
     Keys keys;
@@ -240,22 +239,6 @@ TEST_F(EntryField, WhatEnterAccepts) {
     EXPECT_EQ(wide, c.stored.value_or(1234));
     EXPECT_EQ(backend.sounds().size(), c.stored ? 0u : 1u);
   }
-}
-
-TEST(NumberText, SignedThirtyTwoBitRangeAndBlanks) {
-  using platform::parseWholeNumber;
-  EXPECT_EQ(parseWholeNumber("2147483647"), INT32_MAX);
-  EXPECT_EQ(parseWholeNumber("-2147483648"), INT32_MIN);
-  EXPECT_EQ(parseWholeNumber("$7FFFFFFF"), INT32_MAX);
-  EXPECT_EQ(parseWholeNumber("-$80000000"), INT32_MIN);
-  EXPECT_EQ(parseWholeNumber("+$a"), 10);
-  EXPECT_EQ(parseWholeNumber("-0"), 0);
-  for (const char* refused : {"2147483648", "-2147483649", "$80000000", "$FFFFFFFF",
-                              "99999999999999999999999", "", "-", "$-1", " 1", "1 "})
-    EXPECT_EQ(parseWholeNumber(refused), std::nullopt) << refused;
-  EXPECT_EQ(platform::trimBlanks("  7 "), "7");
-  EXPECT_EQ(platform::trimBlanks("1 2"), "1 2");
-  EXPECT_EQ(platform::trimBlanks("   "), "");
 }
 
 TEST_F(EntryField, SitePromptRefusalShowsTheMessageSwallowsAKeyAndOffersTheText) {

@@ -252,14 +252,14 @@ TEST_F(FilePicker, ScreenColumnsAndCallersSettingPutBack) {
     PickColumns = 2;
     for (int row = 1; row <= 25; ++row) WriteAt(std::string(80, '.'), row, 1, 0x2B);
     platform::setCursor({3, 4, platform::CursorShape::Underline});
-    CurrentColour = 0x4C;
+    platform::currentScreen().setColour(0x4C);
     narrow.push(pckeys::Esc);
     Text path;
     EXPECT_EQ(PickFile("*.SAV", 1, 10, 7, 23, 4, MenuColors, path), c.result) << c.screenColumns;
     EXPECT_EQ(PickColumns, 2);
     for (int row = 1; row <= 25; ++row)
       EXPECT_EQ(rowText(row), std::string(static_cast<std::size_t>(c.screenColumns), '.'));
-    EXPECT_EQ(CurrentColour, 0x4C);
+    EXPECT_EQ(platform::currentScreen().colour(), 0x4C);
     EXPECT_EQ(platform::getCursor().shape, platform::CursorShape::Underline);
     if (c.result != PickOk) continue;
     const Screen& screen = narrow.waits().of(KeyReader::PickWindow).front();

@@ -45,6 +45,15 @@ TEST(KeyDecoderStrings, ControlStringsAndMouseReportsGiveNoKey) {
       "\x1b[<64;1;1M",
       "\x1b[32;10;5M",
       "\x1b[35;200;60M",
+      // Replies longer than any key: device attributes (35 bytes), a
+      // sequence of 4 KiB less one byte
+      "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c",
+      "\x1b[" + std::string(4095, '1') + "~",
+      // Characters the PC keyboard could not type: the symbols of control
+      // codes (Enter, Esc, Backspace, Ctrl-A, Tab, Ctrl-\ as keys), a
+      // character outside the code page
+      "\u266a\u2190\u2302\u263a\u25cb\u221f",
+      "\u20ac",
   };
   for (const auto& bytes : swallowed) {
     KeyDecoder decoder;
@@ -66,6 +75,9 @@ TEST(KeyDecoderStrings, HowAStringEnds) {
   const std::string body(4096, 'x');
   EXPECT_EQ(KeyNames(DecodeSettled("\x1b]" + body + "ab")), "'b'");
   EXPECT_EQ(KeyNames(DecodeSettled("\x1b]" + body.substr(1) + "ab")), "(nothing)");
+  // So is a control sequence.
+  EXPECT_EQ(KeyNames(DecodeSettled("\x1b[" + std::string(4096, ';') + "ab")), "'a' 'b'");
+  EXPECT_EQ(KeyNames(DecodeSettled("\x1b[" + std::string(4095, ';') + "ab")), "'b'");
   // Until its end comes, time does not settle a string: its tail may
   // come much later over a slow link.
   KeyDecoder decoder;
@@ -80,10 +92,11 @@ TEST(KeyDecoderStrings, HowAStringEnds) {
 TEST(KeyDecoderStrings, SplitAnywhereWithinTheDelayGivesTheSameKeys) {
   const std::string stream = "a\x1b[B\x1b]11;rgb:0000/0000/0000\x1b\\b\x1b[M \xc3\xbf!\x1bOP" +
                              std::string("\x1bP1$r0m\x1b\\\xc3\xa9\x1b[<0;10;5M\x1b[1;5C") +
-                             "\x1b[M#\xff\xfe\x1b]0;t\a\x1b[20~\r\x1b_x\x1b\\\x1b[21~";
+                             "\x1b[M#\xff\xfe\x1b]0;t\a\x1b[20~\r\x1b_x\x1b\\\x1b[21~" +
+                             "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c\xe2\x99\xaa\x1b[24~";
   KeyDecoder whole;
   const std::string expected = KeyNames(Decode(whole, stream, 0));
-  ASSERT_EQ(expected, "'a' Down 'b' F1 {130,0} Ctrl-Right F9 Enter F10");
+  ASSERT_EQ(expected, "'a' Down 'b' F1 {130,0} Ctrl-Right F9 Enter F10 F12");
   for (std::size_t split = 1; split < stream.size(); ++split) {
     KeyDecoder decoder;
     auto keys = Decode(decoder, stream.substr(0, split), 0);

@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "pick_settings.h"
-#include "platform/headless_backend.h"
+#include "platform/headless/headless_backend.h"
 #include "platform/runtime.h"
-#include "savegame/game_selection.h"
+#include "sites/game_selection.h"
+#include "program.h"
 #include "shell/main_menu.h"
 #include "sites/site_view.h"
 

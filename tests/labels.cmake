@@ -1,55 +1,51 @@
-# Test labels, for ctest -L LABEL and -LE LABEL: unit, screens, e2e, faults
-# and long; `ctest -LE long` leaves out the slow runs (the 20-second key
-# fuzz, the package build). A test takes the label of the first pattern its
-# name matches, and "unit" when none does, so a new test needs a line here
-# only when it is not a unit test and its name matches no pattern yet.
-function(qvu_test_label name out)
-  set(table
-    "^(key_fuzz_long|package_deb)$" long
-    # The real program in tmux or on a pseudo-terminal.
-    "^(e2e_.*|bytes_per_key|ProgramTest\\..*)$" e2e
-    "^[a-z]+_fault_" faults
-    "^screen_pictures$" screens
-    # GoogleTest suites that compare screens cell by cell (after the
-    # prefix of a parameterised suite, if any).
-    "^([A-Za-z0-9_]+/)?(BackupPrompt|EntryField|FatalError(Key|Screen)|FilePicker|Helpers|MainMenu|MenuItems|MoreHint|OpenGivenFile|Picker(LongNames|Messages|Names)|PickWindowTest|Pointer|ScreenValue|SitesFlow|WindowHeight)\\."
-      screens
-  )
-  while(table)
-    list(POP_FRONT table pattern label)
-    if(name MATCHES "${pattern}")
-      set(${out} ${label} PARENT_SCOPE)
-      return()
-    endif()
-  endwhile()
-  set(${out} unit PARENT_SCOPE)
+# Test labels, for ctest -L LABEL and -LE LABEL. Every test carries one,
+# given where its program or script is added, not guessed from its name:
+#   unit     the parts in-process, without a screen: the fast loop
+#   screens  the screens in-process, cell by cell, and the screen pictures
+#   process  the real programs started as child processes (the verbs, the
+#            program on a pseudo-terminal)
+#   e2e      the real program in tmux
+#   faults   the file steps under injected faults
+#   build    builds with cmake (the layers' include paths, the install rules)
+#   scripts  setup.sh, run.sh and the labels themselves, run as scripts
+#   long     the slow runs: the 20-second key fuzz, the package build
+# `ctest -LE long` leaves out the slow runs, `ctest -L unit` is the quick one.
+set(QVU_TEST_LABELS unit screens process e2e faults build scripts long CACHE INTERNAL "the test labels")
+
+function(qvu_check_label label)
+  if(NOT label IN_LIST QVU_TEST_LABELS)
+    message(FATAL_ERROR "test label \"${label}\" is none of: ${QVU_TEST_LABELS}")
+  endif()
 endfunction()
 
-# Call at the end of every folder that adds tests (tests/test_labels fails
-# while one has tests without a label): labels the tests it added, and has
-# ctest label, as it reads them, the tests that gtest_discover_tests finds
-# in GoogleTest programs (their names are known only once built).
-function(qvu_label_tests)
+#   qvu_label(<label> <test>...)
+# after add_test: the tests' label.
+function(qvu_label label)
+  qvu_check_label(${label})
+  set_tests_properties(${ARGN} PROPERTIES LABELS ${label})
+endfunction()
+
+#   qvu_discover_tests(<GoogleTest program> <label> [TIMEOUT <seconds>])
+# gtest_discover_tests, every test of the program with the label.
+function(qvu_discover_tests target label)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "TIMEOUT" "")
+  qvu_check_label(${label})
+  set(properties LABELS ${label})
+  if(arg_TIMEOUT)
+    list(APPEND properties TIMEOUT ${arg_TIMEOUT})
+  endif()
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 30 PROPERTIES ${properties})
+endfunction()
+
+# Called at the end of every folder that adds tests: a test added there
+# without a label stops the configuration. (The tests of the GoogleTest
+# programs are only known once built; test_labels counts theirs.)
+function(qvu_check_labels)
   get_property(tests DIRECTORY PROPERTY TESTS)
   foreach(test IN LISTS tests)
-    qvu_test_label(${test} label)
-    set_property(TEST ${test} APPEND PROPERTY LABELS ${label})
-  endforeach()
-  set(script ${CMAKE_CURRENT_BINARY_DIR}/label_discovered_tests.cmake)
-  file(CONFIGURE OUTPUT ${script}
-    CONTENT "include([[${CMAKE_CURRENT_FUNCTION_LIST_FILE}]])\nqvu_label_discovered_tests()\n")
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
-endfunction()
-
-# Run by ctest after the discovered tests' own files: gtest_discover_tests
-# leaves each program's test names in <target>_TESTS.
-function(qvu_label_discovered_tests)
-  get_cmake_property(variables VARIABLES)
-  list(FILTER variables INCLUDE REGEX "_TESTS$")
-  foreach(list IN LISTS variables)
-    foreach(test IN LISTS ${list})
-      qvu_test_label(${test} label)
-      set_tests_properties(${test} PROPERTIES LABELS ${label})
-    endforeach()
+    get_test_property(${test} LABELS labels)
+    if(NOT labels)
+      message(FATAL_ERROR "test ${test} has no label: give it one with qvu_label() where it is added")
+    endif()
   endforeach()
 endfunction()

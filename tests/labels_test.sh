@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Every test of the build carries exactly one of the five labels, and
-# ctest -LE long leaves out the key fuzz's long run.
+# Every test of the build carries exactly one of the labels of
+# tests/labels.cmake, and ctest -LE long leaves out the key fuzz's long run.
 # Usage: labels_test.sh CTEST BUILD_DIR
 set -euo pipefail
 ctest=$1 build=$2
@@ -10,13 +10,14 @@ count() { "$ctest" -N "$@" | sed -n 's/^Total Tests: //p'; }
 total=$(count)
 ((total > 0)) || fail "no tests found"
 sum=0
-for label in unit screens e2e faults long; do
+labels=(unit screens process e2e faults build scripts long)
+for label in "${labels[@]}"; do
   n=$(count -L "^$label\$")
   echo "$label: $n"
   sum=$((sum + n))
 done
 ((sum == total)) ||
-  fail "$total tests, but $sum labels among unit, screens, e2e, faults, long: a folder that adds tests calls qvu_label_tests() at its end"
+  fail "$total tests, but $sum labels among ${labels[*]}: a GoogleTest program is added with qvu_discover_tests(), a script with qvu_label()"
 quick=$("$ctest" -N -LE long)
 ! grep -q ' key_fuzz_long$' <<<"$quick" || fail "ctest -LE long still runs key_fuzz_long"
 grep -q ' key_fuzz_long$' < <("$ctest" -N -L long) || fail "key_fuzz_long is not labelled long"

@@ -1,5 +1,6 @@
 #include "shell/main_menu.h"
 
+#include "program.h"
 #include "shell/fatal_error.h"
 #include "shell/helpers.h"
 #include "test_support.h"

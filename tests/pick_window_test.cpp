@@ -18,8 +18,8 @@ using Keys = std::vector<KeyPress>;
 
 // Fills the screen with a pattern, so that any cell the window leaves behind shows.
 void PaintPattern() {
-  for (int row = 1; row <= ScreenRows; ++row)
-    for (int column = 1; column <= ScreenColumns; ++column)
+  for (int row = 1; row <= ScreenRows(); ++row)
+    for (int column = 1; column <= ScreenColumns(); ++column)
       platform::putCell(
           row, column,
           Cell{static_cast<Byte>('a' + (row + column) % 26), static_cast<Byte>(0x20 + column % 7)});
@@ -260,7 +260,7 @@ TEST_F(PickWindowTest, MainMenuWindowCellByCellAndTheScreenPutBack) {
   PaintPattern();
   platform::setCursor({5, 3, platform::CursorShape::Underline});
   const Screen before = platform::currentScreen();
-  CurrentColour = 0x2A;
+  platform::currentScreen().setColour(0x2A);
   RunMenu({pckeys::Up});
 
   const Screen& opened = Window().front();
@@ -294,7 +294,7 @@ TEST_F(PickWindowTest, MainMenuWindowCellByCellAndTheScreenPutBack) {
   EXPECT_EQ(cursor.column, 5);
   EXPECT_EQ(cursor.row, 3);
   EXPECT_EQ(cursor.shape, platform::CursorShape::Underline);
-  EXPECT_EQ(CurrentColour, 0x2A);
+  EXPECT_EQ(platform::currentScreen().colour(), 0x2A);
 }
 
 TEST_F(PickWindowTest, ColourPositionsTitleAndFlaggedItems) {

@@ -7,7 +7,7 @@
 
 #include "platform/file_picker.h"
 #include "platform/pick_window.h"
-#include "savegame/game_selection.h"
+#include "sites/game_selection.h"
 #include "shell/helpers.h"
 #include "shell/main_menu.h"
 #include "test_support.h"

@@ -9,7 +9,7 @@
 #include <random>
 #include <regex>
 
-#include "savegame/game_selection.h"
+#include "sites/game_selection.h"
 #include "savegame/saved_game.h"
 #include "savegame/write_back.h"
 #include "sites/game_record.h"

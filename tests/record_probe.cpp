@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/headless_backend.h"
+#include "platform/headless/headless_backend.h"
 #include "platform/runtime.h"
-#include "savegame/game_selection.h"
+#include "sites/game_selection.h"
 #include "savegame/saved_game.h"
 #include "sites/game_record.h"
 

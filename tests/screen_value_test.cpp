@@ -32,7 +32,7 @@ TEST_F(ScreenValue, TwoRecordedScreensOfDifferentSizesAreEachReadWithTheirOwnSiz
   // Both title screens at once, the platform now 100 x 30.
   const Screen& title80 = small.waits().of(KeyReader::PickWindow).front();
   const Screen& title100 = large.waits().of(KeyReader::PickWindow).front();
-  ASSERT_EQ(ScreenColumns, 100);
+  ASSERT_EQ(ScreenColumns(), 100);
   EXPECT_EQ(title80.columns(), 80);
   EXPECT_EQ(title80.rows(), 25);
   EXPECT_EQ(title100.columns(), 100);
@@ -145,7 +145,7 @@ TEST_F(ScreenValue, WaitsArePickedByWhoWaitedAndWhatTheScreenShows) {
 TEST_F(ScreenValue, TheLastScreenShownIsTheOneTheProgramEndedOn) {
   WriteAt("kept", 2, 1, 0x1E);
   MoveCursor(1, 12);
-  EXPECT_EQ(ExitCodeOf([] { runError(100, 3, 0x102); }), 100);
+  EXPECT_EQ(ExitCodeOf([] { platform::runError(100, 3, 0x102); }), 100);
   EXPECT_EQ(rowText(backend.shown(), 12, 1, 31), "Runtime error 100 at 0003:0102.");
   EXPECT_EQ(rowText(backend.shown(), 2, 1, 4), "kept");
   EXPECT_EQ(backend.shown(), platform::currentScreen());

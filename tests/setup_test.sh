@@ -120,6 +120,18 @@ cmake --build build -j$(nproc) --target qvu qvu-screens"
 [[ $calls == "$expected" ]] || fail "--program: ran"$'\n'"$calls"
 grep -q '^built in [0-9]* s: build/qvu$' <<<"$out" || fail "--program: no summary line: $out"
 
+# The fuzz targets: clang and libFuzzer's runtime (a Recommends of clang),
+# the tree of fuzz/ in build-fuzz, configured for clang.
+run_case works user "clang libclang-rt-14-dev" -- --fuzz
+((status == 0)) || fail "--fuzz: exit $status: $out"
+expected="sudo
+apt-get update -qq
+sudo
+apt-get install -y -qq --no-install-recommends clang libclang-rt-14-dev
+cmake -S fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++
+cmake --build build-fuzz -j$(nproc) --target all"
+[[ $calls == "$expected" ]] || fail "--fuzz: ran"$'\n'"$calls"
+
 # The real cmake: a folder configured by --program (tests off) has its tests
 # again after a plain ./setup.sh on it, as test.sh runs it.
 real=$scratch/real

@@ -22,7 +22,7 @@ TEST_F(Helpers, GetKeyGivesOneCodePerKeyPress) {
   }
 }
 
-TEST_F(Helpers, PadRightAndIntToText) {
+TEST_F(Helpers, PadRightCutsOrFillsToTheWidthAndIntToTextGivesTheSign) {
   EXPECT_EQ(PadRight("abcd", 5), "abcd ");
   EXPECT_EQ(PadRight("abcde", 5), "abcde");
   EXPECT_EQ(PadRight("abcdef", 5), "abcde");
@@ -51,7 +51,7 @@ TEST_F(Helpers, TwoKeysTypedQuicklyGiveTwoCodesInOrder) {
 }
 
 TEST_F(Helpers, ClearLineBlanksTheWholeRowInTheCurrentColour) {
-  CurrentColour = 0x1F;
+  platform::currentScreen().setColour(0x1F);
   for (int row = 23; row <= 25; ++row) WriteAt(std::string(80, 'x'), row, 1, 0x4E);
   ClearLine(24);
   EXPECT_EQ(rowText(24), std::string(80, ' '));
@@ -111,7 +111,7 @@ TEST_F(Helpers, AlertToneIsHighLowHighForATenthOfASecondEach) {
 }
 
 TEST_F(Helpers, WriteLineWritesAtTheCursorAndScrollsAtTheBottom) {
-  CurrentColour = 0x1E;
+  platform::currentScreen().setColour(0x1E);
   MoveCursor(5, 3);
   WriteLine("Path not found");
   EXPECT_EQ(rowText(3, 5, 18), "Path not found");

@@ -2,7 +2,7 @@
 // screen, editor and write-back.
 #include <random>
 
-#include "savegame/game_selection.h"
+#include "sites/game_selection.h"
 #include "savegame/saved_game.h"
 #include "shell/helpers.h"
 #include "sites/site_editor.h"
@@ -62,7 +62,7 @@ class SitesFlow : public HeadlessTest {
  protected:
   void SetUp() override {
     HeadlessTest::SetUp();
-    CurrentColour = 0x17;
+    platform::currentScreen().setColour(0x17);
     HideCursor();
   }
   void Save(const Bytes& bytes) {
@@ -85,7 +85,7 @@ class SitesFlow : public HeadlessTest {
   Bytes original;
 };
 
-TEST_F(SitesFlow, RoadOfOneEdit) {
+TEST_F(SitesFlow, OneEditFromRosterToWriteChangesOnlyThatValue) {
   Save(MakeGame());
   OpenSite(7);
   backend.push({pckeys::F2, pckeys::Down, pckeys::Down, pckeys::Down, pckeys::Space});

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "pick_settings.h"
-#include "platform/headless_backend.h"
+#include "platform/headless/headless_backend.h"
 #include "platform/runtime.h"
 
 // ---- keys by name -----------------------------------------------------------
@@ -179,6 +179,33 @@ class TempDir {
   std::filesystem::path path_;
   std::filesystem::path previous_;
 };
+
+// qvu and qvu-cli (which qvu execs from beside itself) copied together into
+// a folder of their own that every user may enter, for a test that runs the
+// program as another user: a build tree under a private folder (a checkout
+// in root's home, mode 0700) is out of that user's reach. Copied once per
+// test program, on the first call; removed when it ends.
+inline const std::string& ProgramsForAnyUser(const std::filesystem::path& qvu) {
+  namespace fs = std::filesystem;
+  struct Copy {
+    fs::path folder;
+    std::string program;
+    explicit Copy(const fs::path& qvu) {
+      std::string templ = (fs::temp_directory_path() / "qvu-programs-XXXXXX").string();
+      folder = mkdtemp(templ.data());
+      fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+      for (const char* name : {"qvu", "qvu-cli"}) fs::copy_file(qvu.parent_path() / name, folder / name);
+      program = (folder / "qvu").string();
+    }
+    ~Copy() {
+      std::error_code ignored;
+      fs::remove_all(folder, ignored);
+    }
+  };
+  static const Copy copy(qvu);
+  return copy.program;
+}
 
 inline void WriteBytes(const std::filesystem::path& path, const std::vector<unsigned char>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -12,7 +12,7 @@
 #include <functional>
 
 #include "backup_support.h"
-#include "platform/headless_backend.h"
+#include "platform/headless/headless_backend.h"
 #include "sites/game_record.h"
 
 namespace {

@@ -18,10 +18,11 @@
 
 #include "cli/sample_games.h"
 #include "platform/cp437.h"
-#include "platform/headless_backend.h"
+#include "platform/headless/headless_backend.h"
 #include "platform/runtime.h"
 #include "platform/screen.h"
-#include "savegame/game_selection.h"
+#include "sites/game_selection.h"
+#include "program.h"
 #include "shell/main_menu.h"
 #include "sites/site_view.h"
 

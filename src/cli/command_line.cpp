@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -16,10 +17,10 @@
 #include "cli/sample_games.h"
 #include "cli/site_args.h"
 #include "cli/site_json.h"
+#include "platform/directory_search.h"
 #include "platform/dos_errors.h"
-#include "platform/file_picker.h"
 #include "platform/process.h"
-#include "platform/runtime.h"
+#include "platform/shown_text.h"
 #include "platform/standard_input.h"
 #include "savegame/backup_store.h"
 #include "savegame/write_back.h"
@@ -28,13 +29,23 @@ namespace {
 
 using nlohmann::ordered_json;
 
-// A usage error found after parsing: the same form as CLI11's own.
+// A usage error found after parsing, said as the parser's are.
 struct UsageError {
   std::string message;
 };
 
-int ReportUsage(const std::string& message) {
-  std::fprintf(stderr, "qvu: %s\nTry 'qvu --help' for more information.\n", message.c_str());
+// A line on standard error, which always goes to a person: the names in it
+// shown, never acted on by the terminal.
+void ErrorLine(const std::string& line) {
+  std::fprintf(stderr, "%s\n", platform::shownText(line).c_str());
+}
+
+// "qvu: VERB: MESSAGE" and where to read more; the verb empty when the
+// command line names none.
+int ReportUsage(const std::string& verb, const std::string& message) {
+  const std::string command = verb.empty() ? "qvu" : "qvu " + verb;
+  ErrorLine((verb.empty() ? "qvu: " : "qvu: " + verb + ": ") + message);
+  ErrorLine("Try '" + command + " --help'.");
   return ExitUsage;
 }
 
@@ -42,24 +53,23 @@ int ReportUsage(const std::string& message) {
 // the backup store gave.
 int ReportFault(const std::string& path, int number) {
   if (number == platform::LockGivenUp || number == WriteBackPathMoved) {
-    std::fprintf(stderr, "qvu: %s: %s; nothing written\n", path.c_str(), BackupErrorText(number));
+    ErrorLine("qvu: " + path + ": " + BackupErrorText(number) + "; nothing written");
     return ExitChangedOnDisk;
   }
   const bool storeOwn = number == BackupNoHome || number == BackupNotPrivate ||
                         number == BackupNoneToRestore || number == platform::DosFileExists;
   if (storeOwn)
-    std::fprintf(stderr, "qvu: %s: %s (error %d)\n", path.c_str(), BackupErrorText(number), number);
+    ErrorLine("qvu: " + path + ": " + BackupErrorText(number) + " (error " +
+              std::to_string(number) + ")");
   else
-    std::fprintf(stderr, "%s\n", platform::fileFaultLine(path, number).c_str());
+    ErrorLine(platform::fileFaultLine(path, number));
   // The store's numbers beyond a byte cannot be exit codes.
   return number == BackupNoHome || number == BackupNotPrivate ? ExitNoBackup : number;
 }
 
 int ReportNoBackup(const std::string& path, const std::string& problem) {
-  std::fprintf(stderr,
-               "qvu: %s: no backup could be made (%s); nothing written (--no-backup writes "
-               "without one)\n",
-               path.c_str(), problem.c_str());
+  ErrorLine("qvu: " + path + ": no backup could be made (" + problem +
+            "); nothing written (--no-backup writes without one)");
   return ExitNoBackup;
 }
 
@@ -70,7 +80,7 @@ platform::LockWait CommandLineWait(const std::string& path, double seconds) {
   wait.waiting = [path, seconds, told = false](double waited) mutable {
     if (waited >= seconds) return false;
     if (waited >= 0.5 && !told) {
-      std::fprintf(stderr, "qvu: %s: waiting for another program to let go of it\n", path.c_str());
+      ErrorLine("qvu: " + path + ": waiting for another program to let go of it");
       told = true;
     }
     platform::sleepMilliseconds(static_cast<int>(std::min(0.05, seconds - waited) * 1000) + 1);
@@ -80,6 +90,12 @@ platform::LockWait CommandLineWait(const std::string& path, double seconds) {
 }
 
 void Print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+// A path or name for standard output: shown on a terminal, as it is for a
+// script reading a pipe or a file.
+std::string Shown(const std::string& text) {
+  static const bool terminal = platform::standardOutputIsTerminal();
+  return terminal ? platform::shownText(text) : text;
+}
 // A path on Linux may hold bytes that are no UTF-8, which JSON cannot
 // carry: they become U+FFFD rather than end the program.
 void PrintJson(const ordered_json& value) {
@@ -120,7 +136,7 @@ int LoadSave(const std::string& path, LoadedSave& save, double waitSeconds) {
   const int error =
       ReadSave(path, *save.record, save.seen, nullptr, CommandLineWait(path, waitSeconds), true);
   if (error == platform::LockGivenUp) {
-    std::fprintf(stderr, "qvu: %s: %s\n", path.c_str(), BackupErrorText(error));
+    ErrorLine("qvu: " + path + ": " + BackupErrorText(error));
     return ExitChangedOnDisk;
   }
   return error == 0 ? 0 : ReportFault(path, error);
@@ -128,7 +144,10 @@ int LoadSave(const std::string& path, LoadedSave& save, double waitSeconds) {
 
 // ---- list
 
-int ListSaves(const std::string& directory, bool json) {
+// How list writes its names: one a line, NUL-terminated, or as JSON.
+enum class ListForm { Lines, Null, Json };
+
+int ListSaves(const std::string& directory, ListForm form) {
   std::vector<std::string> names;
   // As the picker searches, without its window's limit.
   int error = platform::listMatchingFiles(directory, "*.SAV", false,
@@ -144,12 +163,15 @@ int ListSaves(const std::string& directory, bool json) {
                                                         : directory + "/";
   ordered_json paths = ordered_json::array();
   for (const std::string& name : names) {
-    if (json)
-      paths.push_back(prefix + name);
+    const std::string path = prefix + name;
+    if (form == ListForm::Json)
+      paths.push_back({{"path", path}, {"path_bytes", HexText(path)}});
+    else if (form == ListForm::Null)
+      Print(path + '\0');
     else
-      Print(prefix + name + "\n");
+      Print(Shown(path) + "\n");
   }
-  if (json) PrintJson(paths);
+  if (form == ListForm::Json) PrintJson(paths);
   return 0;
 }
 
@@ -180,7 +202,7 @@ int ShowSites(const std::string& path, const std::string* siteArg, bool json, do
     for (int site = 0; site < UsedSites; ++site) sites.push_back(site);
   } else {
     SiteChoice choice = ChooseSites(*save.record, *siteArg);
-    if (!choice.error.empty()) return ReportUsage(choice.error);
+    if (!choice.error.empty()) throw UsageError{choice.error};
     sites = choice.sites;
   }
   if (json) {
@@ -202,6 +224,7 @@ struct WriteOptions {
   bool dryRun = false;
   bool noBackup = false;
   bool json = false;
+  bool force = false;  // import: even when the save changed since the export
   double waitSeconds = 10;
 };
 
@@ -209,6 +232,7 @@ struct WriteOptions {
 constexpr int NothingToWrite = 2001;   // no value changes, or a dry run
 constexpr int RefusedByUsage = 2002;   // a SITE that the file does not hold
 constexpr int RefusedDocument = 2003;  // a document that does not fit the file
+constexpr int RefusedStale = 2004;     // a document exported before the save changed
 
 void PrintChanges(const std::string& path, const SavedGame& game,
                   const std::vector<ValueChange>& changes, const WriteOptions& options,
@@ -252,21 +276,21 @@ int WriteChanges(const std::string& path, VerbChange& verb, const WriteBackChang
   };
   request.wait = CommandLineWait(path, options.waitSeconds);
   const WriteBackOutcome outcome = WriteBack(request);
-  if (outcome.error == RefusedByUsage) throw UsageError{verb.refusal};
-  if (outcome.error == RefusedDocument) {
-    std::fprintf(stderr, "%s\n", verb.refusal.c_str());
-    return ExitUsage;
-  }
-  if (outcome.error == NothingToWrite) {
-    PrintChanges(path, *verb.shown, verb.changes, options, false);
-    if (options.dryRun && !verb.changes.empty())
-      std::fprintf(stderr, "qvu: %s: a dry run; nothing written\n", path.c_str());
-    return 0;
+  switch (outcome.error) {
+    case RefusedByUsage: throw UsageError{verb.refusal};
+    case RefusedDocument: ErrorLine(verb.refusal); return ExitUsage;
+    case RefusedStale: ErrorLine(verb.refusal); return ExitChangedOnDisk;
+    case NothingToWrite:
+      PrintChanges(path, *verb.shown, verb.changes, options, false);
+      if (options.dryRun && !verb.changes.empty())
+        ErrorLine("qvu: " + path + ": a dry run; nothing written");
+      return 0;
+    default: break;
   }
   if (outcome.error != 0) return ReportFault(path, outcome.error);
-  if (!outcome.written) {
-    return ReportNoBackup(path, outcome.check.backupProblem);
-  }
+  if (!outcome.written) return ReportNoBackup(path, outcome.check.backupProblem);
+  if (!outcome.check.backedUp)
+    ErrorLine("qvu: " + path + ": written without a backup (" + outcome.check.backupProblem + ")");
   PrintChanges(path, *verb.shown, verb.changes, options, true);
   return 0;
 }
@@ -349,8 +373,9 @@ int ReadDocument(const std::string& path, std::string& text) {
   return error;
 }
 
-int ImportValues(const std::string& path, const std::string& documentPath,
-                 const WriteOptions& options) {
+int ImportValues(const std::string& path, std::string documentPath, const WriteOptions& options) {
+  // "-" is standard input, as for other tools; a file of that name is ./-.
+  if (documentPath == "-") documentPath.clear();
   if (documentPath.empty() && platform::standardInputIsTerminal())
     throw UsageError{
         "import reads its JSON from a file or from standard input, which is a "
@@ -362,11 +387,18 @@ int ImportValues(const std::string& path, const std::string& documentPath,
   if (const int error = ReadDocument(documentPath, text)) return ReportFault(documentName, error);
   VerbChange verb;
   const auto change = [&](const SavedGame& onDisk, SavedGame& record) {
-    // The document is applied to what the file holds at the locked read;
-    // its checks against that record refuse here, before any backup.
+    // The document is checked against, and applied to, what the file holds
+    // at the locked read, before any backup.
     record = onDisk;
     verb.changes.clear();
-    const std::string problem = ReadSitesDocument(text, onDisk, record, verb.changes);
+    std::string fingerprint;
+    const std::string problem = ReadSitesDocument(text, onDisk, record, verb.changes, fingerprint);
+    if (!options.force && !DocumentMatches(fingerprint, onDisk)) {
+      verb.refusal = "qvu: " + path +
+                     ": changed since it was exported (the document's fingerprint is not the "
+                     "save's); nothing written (--force applies it all the same)";
+      return RefusedStale;
+    }
     if (!problem.empty()) {
       verb.refusal = "qvu: " + documentName + ": " + problem + "; nothing written";
       return RefusedDocument;
@@ -427,14 +459,17 @@ int ShowBackups(const std::string& path, bool json) {
     PrintJson(list);
     return 0;
   }
-  if (backups.empty()) return 0;
+  if (backups.empty()) {
+    ErrorLine("qvu: " + path + ": no backups yet");
+    return 0;
+  }
   constexpr std::size_t TimeWidth = sizeof "2026-12-23 22:33:18 UTC" - 1;
   std::string table =
       "No  " + Padded("Made", TimeWidth) + "  " + RightAligned("Size", 6) + "  Name\n";
   int number = 0;
   for (const BackupEntry& entry : backups)
     table += RightAligned(std::to_string(++number), 2) + "  " + BackupTimeText(entry) + "  " +
-             RightAligned(std::to_string(entry.size), 6) + "  " + entry.name +
+             RightAligned(std::to_string(entry.size), 6) + "  " + Shown(entry.name) +
              (entry.madeByRestore ? "  (made by a restore)" : "") + "\n";
   Print(table);
   return 0;
@@ -459,11 +494,10 @@ int RestoreFromBackup(const std::string& path, const std::string& which, bool no
                        " (see qvu backups " + path + ")"};
   }
   const RestoreOutcome outcome = RestoreBackup(request);
-  if (outcome.error == BackupCouldNotBeMade) {
+  if (outcome.error == BackupCouldNotBeMade)
     return ReportNoBackup(path, BackupProblemWords(outcome.backupError));
-  }
   if (outcome.error != 0) return ReportFault(path, outcome.error);
-  Print(path + ": restored from " + outcome.restoredName + "\n");
+  Print(Shown(path) + ": restored from " + Shown(outcome.restoredName) + "\n");
   return 0;
 }
 
@@ -486,51 +520,266 @@ int WriteSamples(const std::string& directory, int many) {
     samples::FillSampleGame(*game, sample.seed, sample.namedSites);
     error = samples::WriteSampleGame(path, *game, sample.length);
     if (error == std::errc::file_exists) {
-      std::fprintf(stderr, "qvu: %s exists; left as it is\n", path.c_str());
+      ErrorLine("qvu: " + path.string() + " exists; left as it is");
     } else if (error) {
       status =
           ReportFault(path, platform::dosErrorFromErrno(error.value(), platform::IoStep::Write));
     } else {
-      Print(path.string() + "\n");
+      Print(Shown(path.string()) + "\n");
     }
   }
   return status;
 }
 
-constexpr const char* Footer =
-    R"(With no arguments qvu opens its screens in the current folder; with one
-argument that is not a verb, the screens open straight at that save's sites.
+// Output that never arrived is no success (a full disk, a closed pipe):
+// false, said on standard error.
+bool OutputArrived() {
+  std::cout.flush();
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout) && std::cout.good()) return true;
+  ErrorLine(platform::fileFaultLine("standard output", 160));
+  return false;
+}
 
-A SITE is a number 1 to 49, a site's name (letters in either case), or all.
+// What CLI11 found wrong, in qvu's words: its extra arguments in the order
+// they were given, not its own (reversed) order.
+std::string ParseProblem(const CLI::App& app, const CLI::ParseError& error,
+                         const std::string& verbName) {
+  if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
+    const CLI::App* verb = verbName.empty() ? &app : app.get_subcommand(verbName);
+    std::vector<std::string> extras = verb->remaining();
+    if (extras.empty()) extras = app.remaining();
+    std::string listed;
+    bool options = true;
+    for (const std::string& extra : extras) {
+      listed += (listed.empty() ? "\"" : " \"") + extra + "\"";
+      options = options && extra.starts_with('-');
+    }
+    return (options ? "unknown option" : "unexpected argument") +
+           std::string(extras.size() > 1 ? "s " : " ") + listed;
+  }
+  std::string message = error.what();
+  // "--many: 1 required N missing"
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr &&
+      message.find(" required ") != std::string::npos)
+    return message.substr(0, message.find(':')) + " needs a value";
+  if (const auto value = message.find(": Value "); value != std::string::npos)
+    message.replace(value, 8, ": value ");
+  if (const auto required = message.find(" is required"); required != std::string::npos)
+    return message.substr(0, required) + " is missing";
+  if (!message.empty() && message[0] >= 'A' && message[0] <= 'Z' &&
+      !(message.size() > 1 && message[1] >= 'A' && message[1] <= 'Z'))
+    message[0] = static_cast<char>(message[0] - 'A' + 'a');
+  return message;
+}
+
+// Parses the command line: -1 to go on, or the exit code (help and version
+// printed, or the usage error said).
+int Parse(CLI::App& app, int argc, char** argv, const std::string& verbName) {
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::Success& success) {
+    app.exit(success);  // --help or --version, on standard output
+    return OutputArrived() ? 0 : 160;
+  } catch (const CLI::ParseError& error) {
+    // CLI11's own exit codes would clash with the DOS numbers.
+    return ReportUsage(verbName, ParseProblem(app, error, verbName));
+  }
+  return -1;
+}
+
+constexpr const char* FooterTop =
+    R"(With no arguments qvu opens its screens in the current folder; with one
+argument that is not a verb, the screens open straight at that save's sites
+(a word that names no file and is close to a verb is asked about instead).
+
+A SITE is a number 1 to 49 (any leading zeros), a site's name (letters in
+either case), or all.
 A FIELD is ore, energy, life-support, humans or robots; a VALUE 0 to 9999, in
-decimal or as $ and hex digits ('ore=$270F').
+decimal, or on the command line only as $ and hex digits ('ore=$270F').
 Every write, here and in the editor, first copies the whole save into the
 backup store, $XDG_STATE_HOME/qvu/backups (~/.local/state/qvu/backups), which
 keeps the newest 20 of each save and must be yours alone (no folder of it
 writable by others); a save that changed on disk since it was read is never
-written over unasked. set, import and restore hold one lock on the save
-from their read to their write, so commands on one save queue; import reads
-its whole document first. sites, show, export and diff open the save for
-reading only. A save another program holds locked is waited for at most
---wait SECONDS (default 10; 0 tries once), then exit 75.
+written over unasked (the editor asks). set, import and restore hold one
+lock on the save from their read to their write, so commands on one save
+queue; import reads its whole document first. sites, show, export and diff
+open the save for reading only. A save another program holds locked is
+waited for at most --wait SECONDS (default 10; 0 tries once), then exit 75.
+export and sites --json give the record's fingerprint: import refuses a
+document whose save changed since (75) unless --force. For import, JSON -
+is standard input. Names with control bytes show as $'\033' on a terminal.
 
 The screens: start qvu in the folder of the saves. Ctrl-\ is Ctrl-Break;
-suspend with kill -TSTP and fg (Ctrl-Z is a key). TERM=dumb is refused;
-ESCDELAY sets the wait for a lone Esc (25 ms; 300 ms at the F9/F10 prompt).
+suspend with kill -TSTP from another terminal or window, and fg (Ctrl-Z is
+a key). TERM=dumb is refused; ESCDELAY sets the wait for a lone Esc (25 ms;
+300 ms at the F9/F10 prompt).)";
 
-Exit status: 0 done; 1 diff found differences (or the screens need a
-terminal); 64 a bad command line or document; 73 no backup could be made
-(nothing written), or the store is not private; 75 locked by another
-program, or replaced while the lock was awaited (nothing written); 18
-restore found no backup to restore; the DOS error number of a failed file
-step (2 no such file, 3 no such folder, 5 access denied, 8 not enough
-memory, 100 shorter than a saved game, ...).
-
-Examples:
-  for f in $(qvu list); do qvu set "$f" all ore=9999; done
+constexpr const char* FooterExamples = R"(Examples:
+  qvu list -0 | while IFS= read -r -d '' f; do qvu set "$f" all ore=9999; done
   qvu export GAME1.SAV | jq '.sites[6].humans = 500' | qvu import GAME1.SAV
   qvu diff GAME1.SAV GAME2.SAV
 See qvu(1) for more.)";
+
+// The exit codes and the DOS numbers, printed from their tables.
+std::string ExitStatusText() {
+  const auto line = [](int code, const char* meaning) {
+    return RightAligned(std::to_string(code), 5) + "  " + meaning + "\n";
+  };
+  std::string text = "Exit status:\n";
+  for (const ExitCode& exit : ExitCodes) text += line(exit.code, exit.meaning);
+  text += "The DOS number of a failed file step:\n";
+  for (const platform::DosError& error : platform::DosErrors)
+    text += line(error.number, error.words);
+  return text;
+}
+
+// What the verbs' options and arguments are parsed into.
+struct Arguments {
+  std::string file, fileB, directory = ".", site, document, backup;
+  std::vector<std::string> words;
+  bool json = false;
+  WriteOptions options;
+  int many = 0;
+  bool null = false;
+};
+
+CLI::Option* JsonFlag(CLI::App& verb, Arguments& given) {
+  return verb.add_flag("--json", given.json, "Print JSON for scripts");
+}
+
+// Every verb that opens a save waits for another program's lock.
+void WaitOption(CLI::App& verb, Arguments& given) {
+  verb.add_option("--wait", given.options.waitSeconds,
+                  "Wait at most SECONDS for another program's lock (default 10; 0 tries once)")
+      ->check(CLI::NonNegativeNumber)
+      ->option_text("SECONDS");
+}
+
+void WriteFlags(CLI::App& verb, Arguments& given) {
+  verb.add_flag("--json", given.options.json, "Print the changes as JSON");
+  verb.add_flag("-n,--dry-run", given.options.dryRun, "Show what would change; write nothing");
+  verb.add_flag("--no-backup", given.options.noBackup,
+                "Write even when no backup can be made (one is still tried)");
+}
+
+// One verb: its name and summary for --help, its arguments and options,
+// and what runs it.
+struct Verb {
+  const char* name;
+  const char* summary;
+  void (*arguments)(CLI::App& verb, Arguments& given);
+  int (*run)(const Arguments& given);
+};
+
+constexpr Verb Verbs[] = {
+    {"list", "The saves of DIR (default: the current folder), one a line",
+     [](CLI::App& verb, Arguments& given) {
+       verb.add_option("DIR", given.directory, "The folder to look in");
+       verb.add_flag("-0,--null", given.null, "End each name with a NUL byte instead, as they are")
+           ->excludes(JsonFlag(verb, given));
+     },
+     [](const Arguments& given) {
+       return ListSaves(given.directory, given.null   ? ListForm::Null
+                                         : given.json ? ListForm::Json
+                                                      : ListForm::Lines);
+     }},
+    {"sites", "The 49 sites of a save: number, name, five values",
+     [](CLI::App& verb, Arguments& given) {
+       verb.add_option("FILE", given.file, "The save")->required();
+       JsonFlag(verb, given);
+       WaitOption(verb, given);
+     },
+     [](const Arguments& given) {
+       return ShowSites(given.file, nullptr, given.json, given.options.waitSeconds);
+     }},
+    {"show", "One site's name and five values",
+     [](CLI::App& verb, Arguments& given) {
+       verb.add_option("FILE", given.file, "The save")->required();
+       verb.add_option("SITE", given.site, "Number, name or all")->required();
+       JsonFlag(verb, given);
+       WaitOption(verb, given);
+     },
+     [](const Arguments& given) {
+       return ShowSites(given.file, &given.site, given.json, given.options.waitSeconds);
+     }},
+    {"set", "Set values: SITE FIELD=VALUE... [SITE FIELD=VALUE...]...",
+     [](CLI::App& verb, Arguments& given) {
+       verb.add_option("FILE", given.file, "The save")->required();
+       verb.add_option("CHANGES", given.words, "SITE, then one or more FIELD=VALUE, repeated")
+           ->required();
+       WriteFlags(verb, given);
+       WaitOption(verb, given);
+     },
+     [](const Arguments& given) { return SetValues(given.file, given.words, given.options); }},
+    {"export", "All 49 sites as JSON",
+     [](CLI::App& verb, Arguments& given) {
+       verb.add_option("FILE", given.file, "The save")->required();
+       verb.add_flag("--json", given.json, "JSON, as always here");
+       WaitOption(verb, given);
+     },
+     [](const Arguments& given) {
+       return ShowSites(given.file, nullptr, true, given.options.waitSeconds);
+     }},
+    {"import", "Set the values a JSON document gives (as export writes)",
+     [](CLI::App& verb, Arguments& given) {
+       verb.add_option("FILE", given.file, "The save")->required();
+       verb.add_option("JSON", given.document, "The document (default, or -: standard input)");
+       WriteFlags(verb, given);
+       verb.add_flag("--force", given.options.force,
+                     "Apply it even when the save changed since the export");
+       WaitOption(verb, given);
+     },
+     [](const Arguments& given) {
+       return ImportValues(given.file, given.document, given.options);
+     }},
+    {"diff", "The values that differ between two saves (exit 1 if any)",
+     [](CLI::App& verb, Arguments& given) {
+       verb.add_option("A", given.file, "One save")->required();
+       verb.add_option("B", given.fileB, "The other save")->required();
+       JsonFlag(verb, given);
+       WaitOption(verb, given);
+     },
+     [](const Arguments& given) {
+       return DiffSaves(given.file, given.fileB, given.json, given.options.waitSeconds);
+     }},
+    {"backups", "The backups of a save, newest first, numbered",
+     [](CLI::App& verb, Arguments& given) {
+       verb.add_option("FILE", given.file, "The save")->required();
+       JsonFlag(verb, given);
+     },
+     [](const Arguments& given) { return ShowBackups(given.file, given.json); }},
+    {"restore", "Bring back a backup (default: the newest not made by a restore)",
+     [](CLI::App& verb, Arguments& given) {
+       verb.add_option("FILE", given.file, "The save")->required();
+       verb.add_option("BACKUP", given.backup, "A number or a name from qvu backups");
+       verb.add_flag(
+           "--no-backup", given.options.noBackup,
+           "Restore even when the save as it is cannot be backed up (one is still tried)");
+       WaitOption(verb, given);
+     },
+     [](const Arguments& given) {
+       return RestoreFromBackup(given.file, given.backup, given.options.noBackup,
+                                given.options.waitSeconds);
+     }},
+    {"samples", "Write sample saves into DIR to try qvu on",
+     [](CLI::App& verb, Arguments& given) {
+       verb.add_option("DIR", given.directory, "The folder (made when missing)")->required();
+       verb.add_option("--many", given.many, "GAME001.SAV to GAMEnnn.SAV instead, N from 1 to 999")
+           ->check(CLI::Range(1, samples::MostSamples))
+           ->option_text("N");
+     },
+     [](const Arguments& given) { return WriteSamples(given.directory, given.many); }},
+};
+
+// qvu tells a verb from a save's path by the names in verbs.h, without
+// this table (and CLI11) in its start-up: the two lists are one.
+constexpr bool SameVerbs() {
+  if (std::size(Verbs) != CommandLineVerbs.size()) return false;
+  for (std::size_t i = 0; i < std::size(Verbs); ++i)
+    if (std::string_view(Verbs[i].name) != CommandLineVerbs[i]) return false;
+  return true;
+}
+static_assert(SameVerbs(), "the verb table and CommandLineVerbs name other verbs");
 
 }  // namespace
 
@@ -540,131 +789,41 @@ int RunCommandLine(int argc, char** argv) {
   // At most one verb; none is reported below, after CLI11 has named any
   // unknown option.
   app.require_subcommand(0, 1);
-  app.footer(Footer);
+  app.footer(std::string(FooterTop) + "\n\n" + ExitStatusText() + "\n" + FooterExamples);
 
-  std::string file, fileB, directory = ".", site, document, backup;
-  std::vector<std::string> words;
-  bool json = false;
-  WriteOptions options;
-  double& waitSeconds = options.waitSeconds;
-  int many = 0;
-  const auto jsonFlag = [&json](CLI::App* verb) {
-    verb->add_flag("--json", json, "Print JSON for scripts");
-  };
-  // Every verb that opens a save.
-  const auto waitOption = [&waitSeconds](CLI::App* verb) {
-    verb->add_option("--wait", waitSeconds,
-                     "Wait at most SECONDS for another program's lock (default 10; 0 tries once)")
-        ->check(CLI::NonNegativeNumber)
-        ->option_text("SECONDS");
-  };
-  const auto writeFlags = [&options](CLI::App* verb) {
-    verb->add_flag("--json", options.json, "Print the changes as JSON");
-    verb->add_flag("-n,--dry-run", options.dryRun, "Show what would change; write nothing");
-    verb->add_flag("--no-backup", options.noBackup,
-                   "Write even when no backup can be made (one is still tried)");
-  };
-
-  auto* list =
-      app.add_subcommand("list", "The saves of DIR (default: the current folder), one a line");
-  list->add_option("DIR", directory, "The folder to look in");
-  jsonFlag(list);
-  auto* sites = app.add_subcommand("sites", "The 49 sites of a save: number, name, five values");
-  sites->add_option("FILE", file, "The save")->required();
-  jsonFlag(sites);
-  waitOption(sites);
-  auto* show = app.add_subcommand("show", "One site's name and five values");
-  show->add_option("FILE", file, "The save")->required();
-  show->add_option("SITE", site, "Number, name or all")->required();
-  jsonFlag(show);
-  waitOption(show);
-  auto* set = app.add_subcommand("set", "Set values: SITE FIELD=VALUE... [SITE FIELD=VALUE...]...");
-  set->add_option("FILE", file, "The save")->required();
-  set->add_option("CHANGES", words, "SITE, then one or more FIELD=VALUE, repeated")->required();
-  writeFlags(set);
-  waitOption(set);
-  auto* exportVerb = app.add_subcommand("export", "All 49 sites as JSON");
-  exportVerb->add_option("FILE", file, "The save")->required();
-  exportVerb->add_flag("--json", json, "JSON, as always here");
-  waitOption(exportVerb);
-  auto* import =
-      app.add_subcommand("import", "Set the values a JSON document gives (as export writes)");
-  import->add_option("FILE", file, "The save")->required();
-  import->add_option("JSON", document, "The document (default: standard input)");
-  writeFlags(import);
-  waitOption(import);
-  auto* diff =
-      app.add_subcommand("diff", "The values that differ between two saves (exit 1 if any)");
-  diff->add_option("A", file, "One save")->required();
-  diff->add_option("B", fileB, "The other save")->required();
-  jsonFlag(diff);
-  waitOption(diff);
-  auto* backups = app.add_subcommand("backups", "The backups of a save, newest first, numbered");
-  backups->add_option("FILE", file, "The save")->required();
-  jsonFlag(backups);
-  auto* restore = app.add_subcommand(
-      "restore", "Bring back a backup (default: the newest not made by a restore)");
-  restore->add_option("FILE", file, "The save")->required();
-  restore->add_option("BACKUP", backup, "A number or a name from qvu backups");
-  restore->add_flag("--no-backup", options.noBackup,
-                    "Restore even when the save as it is cannot be backed up (one is still tried)");
-  waitOption(restore);
-  auto* samplesVerb = app.add_subcommand("samples", "Write sample saves into DIR to try qvu on");
-  samplesVerb->add_option("DIR", directory, "The folder (made when missing)")->required();
-  samplesVerb->add_option("--many", many, "GAME001.SAV to GAMEnnn.SAV instead, N from 1 to 999")
-      ->check(CLI::Range(1, samples::MostSamples))
-      ->option_text("N");
-
-  for (CLI::App* verb : app.get_subcommands({})) verb->footer("");
+  Arguments given;
+  std::vector<std::pair<const Verb*, CLI::App*>> parsers;
+  for (const Verb& verb : Verbs) {
+    CLI::App* parser = app.add_subcommand(verb.name, verb.summary);
+    verb.arguments(*parser, given);
+    parser->footer("");
+    parsers.emplace_back(&verb, parser);
+  }
   // CLI11 would only say that a verb is required.
   if (argc > 1 && argv[1][0] != '-' && !IsCommandLineVerb(argv[1])) {
+    if (const char* verb = NearestVerb(argv[1]))
+      return ReportUsage(
+          "", "unknown verb \"" + std::string(argv[1]) + "\"; did you mean '" + verb + "'?");
     std::string known;
     for (const char* verb : CommandLineVerbs)
       known += known.empty() ? verb : std::string(", ") + verb;
-    return ReportUsage("unknown verb \"" + std::string(argv[1]) + "\" (the verbs: " + known + ")");
+    return ReportUsage("",
+                       "unknown verb \"" + std::string(argv[1]) + "\" (the verbs: " + known + ")");
   }
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::Success& success) {
-    return app.exit(success);  // --help or --version, on standard output
-  } catch (const CLI::ParseError& error) {
-    // CLI11's own exit codes would clash with the DOS numbers.
-    return ReportUsage(error.what());
-  }
+  const std::string verbName = argc > 1 && argv[1][0] != '-' ? argv[1] : "";
+  if (const int status = Parse(app, argc, argv, verbName); status >= 0) return status;
 
-  if (app.get_subcommands().empty()) return ReportUsage("a verb is required");
+  if (app.get_subcommands().empty()) return ReportUsage("", "a verb is required");
   int status = 0;
   try {
-    if (list->parsed())
-      status = ListSaves(directory, json);
-    else if (sites->parsed())
-      status = ShowSites(file, nullptr, json, waitSeconds);
-    else if (show->parsed())
-      status = ShowSites(file, &site, json, waitSeconds);
-    else if (set->parsed())
-      status = SetValues(file, words, options);
-    else if (exportVerb->parsed())
-      status = ShowSites(file, nullptr, true, waitSeconds);
-    else if (import->parsed())
-      status = ImportValues(file, document, options);
-    else if (diff->parsed())
-      status = DiffSaves(file, fileB, json, waitSeconds);
-    else if (backups->parsed())
-      status = ShowBackups(file, json);
-    else if (restore->parsed())
-      status = RestoreFromBackup(file, backup, options.noBackup, waitSeconds);
-    else if (samplesVerb->parsed())
-      status = WriteSamples(directory, many);
+    for (const auto& [verb, parser] : parsers)
+      if (parser->parsed()) status = verb->run(given);
   } catch (const UsageError& usage) {
-    return ReportUsage(usage.message);
+    return ReportUsage(verbName, usage.message);
   } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "qvu: %s (error 8)\n", platform::dosErrorText(8));
+    ErrorLine(std::string("qvu: ") + platform::dosErrorText(8) + " (error 8)");
     return 8;
   }
-  // Output that never arrived is no success (a full disk, a closed pipe).
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fprintf(stderr, "%s\n", platform::fileFaultLine("standard output", 160).c_str());
-    return status == 0 ? 160 : status;
-  }
-  return status;
+  // diff's "different" is no more true than "done" when it was not seen.
+  return OutputArrived() || (status != 0 && status != ExitDiffers) ? status : 160;
 }

@@ -51,14 +51,19 @@ std::string SiteNameText(const SiteRecord& site) {
   return text;
 }
 
-std::string SiteNameHex(const SiteRecord& site) {
+std::string HexText(std::string_view bytes) {
   static constexpr char Digits[] = "0123456789abcdef";
   std::string hex;
-  for (const std::uint8_t byte : site.Name) {
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
     hex += Digits[byte >> 4];
     hex += Digits[byte & 0x0F];
   }
   return hex;
+}
+
+std::string SiteNameHex(const SiteRecord& site) {
+  return HexText(std::string_view(reinterpret_cast<const char*>(site.Name), sizeof site.Name));
 }
 
 SiteChoice ChooseSites(const SavedGame& game, const std::string& argument) {
@@ -69,8 +74,11 @@ SiteChoice ChooseSites(const SavedGame& game, const std::string& argument) {
   }
   if (!argument.empty() &&
       std::all_of(argument.begin(), argument.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    // Leading zeros are fine; a long run of digits is simply out of range.
-    const auto number = argument.size() <= 4 ? std::stoi(argument) : 0;
+    // Any number of leading zeros, as in a value; a long run of other
+    // digits is simply out of range.
+    const std::string digits =
+        argument.substr(std::min(argument.find_first_not_of('0'), argument.size() - 1));
+    const int number = digits.size() <= 2 ? std::stoi(digits) : 0;
     if (number < 1 || number > UsedSites)
       choice.error = "site number " + argument + " is not 1 to 49";
     else

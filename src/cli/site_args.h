@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "savegame/saved_game.h"
@@ -24,13 +25,16 @@ const SiteField* FindSiteField(const std::string& argName);
 // The site's name as the screen shows it, in UTF-8: code page 437 bytes
 // turned into their characters, trailing blanks and NULs dropped.
 std::string SiteNameText(const SiteRecord& site);
-// The ten raw bytes of the name in hexadecimal, so that nothing is lost.
+// Bytes in lowercase hexadecimal, two digits each, so that nothing is lost.
+std::string HexText(std::string_view bytes);
+// The ten raw bytes of the name in hexadecimal.
 std::string SiteNameHex(const SiteRecord& site);
 
 // The sites an argument names (indices 0..48): a number 1..49 (digits only
-// always count as a number), a name (ASCII letters in either case, blanks
-// at the ends ignored), or "all". `error` says why none could be chosen:
-// an unknown or ambiguous name, with the candidates.
+// always count as a number, with any number of leading zeros), a name
+// (ASCII letters in either case, blanks at the ends ignored), or "all".
+// `error` says why none could be chosen: an unknown or ambiguous name,
+// with the candidates.
 struct SiteChoice {
   std::vector<int> sites;
   std::string error;

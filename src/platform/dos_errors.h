@@ -18,10 +18,24 @@ int dosErrorFromErrno(int error, IoStep step);
 // the directory that should hold the file is missing too.
 int dosOpenError(int error, const std::string& path);
 
-// The fault in a few words, for the line that names the file on standard
-// error: "the file is shorter than a saved game" for 100. Every number the
-// program reports has its words; any other gives "error".
+// Every DOS number the file steps give, with its words: `words` for the
+// line that names the file on standard error ("the file is shorter than a
+// saved game" for 100), `shortWords` (at most 20 characters, or null) for a
+// prompt ("disk full").
+struct DosError {
+  int number;
+  const char* words;
+  const char* shortWords;
+};
+extern const DosError DosErrors[13];
+
+// The words of the table; any other number gives "error".
 const char* dosErrorText(int number);
+// The short words of the table; any other number gives "error N".
+std::string dosErrorShortText(int number);
+// "qvu: PATH: WORDS (error N)", the line on standard error for a failed
+// file step.
+std::string fileFaultLine(const std::string& path, int errorNumber);
 
 // Numbers of the program's own that have no errno behind them.
 constexpr int DosNotRegularFile = 5;  // a FIFO, device or directory: access denied

@@ -2,19 +2,20 @@
 // pick window, one chosen with Enter.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "types.h"
 
-// Settings of the file picker; they keep their values between calls.
-extern bool PickShowSizes;       // sizes, dates and times beside the names
-extern Byte PickSizeMode;        // 0: no size
-extern bool PickLowerCase;       // names turned into small letters
-extern bool PickShowExtensions;  // names shown with their extensions
-extern bool PickFramed;          // the picker's window has a frame
+// Settings of the file picker; they keep their values between calls. Only
+// PickFramed (the picker's window has a frame) changes what it does: the
+// program sets the others as the DOS picker knew them (no sizes, names as
+// they stand on disk, with their extensions), which is how it always lists.
+extern bool PickShowSizes;
+extern Byte PickSizeMode;
+extern bool PickLowerCase;
+extern bool PickShowExtensions;
+extern bool PickFramed;
 
 // Result codes of PickFile.
 enum : std::uint16_t {
@@ -37,14 +38,6 @@ std::uint16_t PickFile(const Text& pattern, Byte searchAttributes, Byte leftColu
                        Text& chosenPath);
 
 namespace platform {
-
-// The picker's search on its own, for every front end that lists saves: the
-// regular files (links followed) of the directory whose names match the
-// pattern (letters in either case), names beginning with "." only with
-// withHidden; the first `limit` the directory gives, sorted in byte order.
-// 0 or an errno value.
-int listMatchingFiles(const std::string& directory, const std::string& pattern, bool withHidden,
-                      std::size_t limit, std::vector<std::string>& names);
 
 // A name as the picker's cell shows it: up to 13 characters as it is, a
 // longer one as its first 4 characters, "~" and its last 8, so that names

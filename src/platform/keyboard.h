@@ -6,10 +6,12 @@
 // Waits for a key and gives its character and scan code. A Ctrl-Break that
 // is waiting, or that arrives while this waits, ends the program: the keys
 // typed ahead are thrown away, "^C" and a line break are written at the
-// cursor and the exit code is 255.
+// cursor and the exit code is platform::BreakExitCode (255).
 KeyPress ReadKeyPress();
 
 namespace platform {
+
+constexpr int BreakExitCode = 255;
 
 // A key as the platform's own components (pick window, entry field) read
 // it: they decide what Ctrl-Break means to them.
@@ -27,6 +29,8 @@ KeyEvent readComponentKey(KeyReader reader);
 
 // Drops every key that is waiting; a Ctrl-Break among them stays.
 void flushKeys();
+// Drops every key that is waiting, a Ctrl-Break too: a backend's start.
+void dropTypedAhead();
 
 // The most keys held unread: past them the terminal is not read until keys
 // are taken, so that a flood of input waits in the kernel's buffer.

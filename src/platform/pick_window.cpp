@@ -116,7 +116,7 @@ bool PickWindow(const PickItemText& itemText, std::uint16_t itemCount, Byte left
   const int windowBottom = insideTop + grid.visibleRows() - 1 + edge;
   const auto saved = platform::saveArea(left, top, right, windowBottom);
   const auto cursor = platform::getCursor();
-  const Byte colour = CurrentColour;
+  const Byte colour = platform::currentScreen().colour();
   platform::setCursorShape(platform::CursorShape::Hidden);
 
   if (framed) DrawFrame(left, top, right, windowBottom, colours[1], colours[2], title);
@@ -144,6 +144,6 @@ bool PickWindow(const PickItemText& itemText, std::uint16_t itemCount, Byte left
   LastPickCommand = static_cast<Byte>(command);
   platform::restoreArea(saved);
   platform::setCursor(cursor);
-  CurrentColour = colour;
+  platform::currentScreen().setColour(colour);
   return true;
 }

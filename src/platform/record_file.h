@@ -1,7 +1,8 @@
 // A file of fixed-size records, opened only as an existing file for reading
-// and writing (or, with readOnly, for reading alone): never created,
-// truncated or extended. Every step gives 0 or a
-// DOS error number, to be checked at once with checkIo.
+// and writing (or, with readOnly, for reading alone): these steps never
+// create, truncate or extend it (a restore,
+// which may do all three, replaces the file whole through file_ops.h). Every
+// step gives 0 or a DOS error number, to be checked at once with checkIo.
 #pragma once
 
 #include <cstddef>
@@ -27,8 +28,6 @@ bool crossesFileSizeLimit(std::uint64_t end);
 // the DOS number of the failure (101 for a write that writes nothing).
 int writeAllAt(int fd, const void* bytes, std::size_t size, std::uint64_t offset);
 
-}  // namespace platform
-
 // Binds the file variable to a path and a record size; touches no file.
 void assignFile(platform::RecordFile& file, const std::string& path, std::size_t recordSize);
 // Opens the existing file for reading and writing (reading alone with
@@ -40,3 +39,5 @@ int readRecord(platform::RecordFile& file, void* record);
 // One whole record at the position, flushed to disk; fewer bytes give 101.
 int writeRecord(platform::RecordFile& file, const void* record);
 int closeFile(platform::RecordFile& file);
+
+}  // namespace platform

@@ -21,12 +21,6 @@ struct ProgramExit {
 
 [[noreturn]] void halt(int code, std::string message = {}, std::string detail = {});
 
-// "qvu: PATH: the fault in words (error N)", the line that names a file and
-// its fault on standard error.
-std::string fileFaultLine(const std::string& path, int errorNumber);
-
-}  // namespace platform
-
 // The run-time error report: "Runtime error NNN at SSSS:OOOO." and a line
 // break at the cursor, then the end of the program with the error number as
 // its exit code. The place names the failing step in the program. With the
@@ -38,3 +32,5 @@ std::string fileFaultLine(const std::string& path, int errorNumber);
 // Checks the result of one file step at once: 0 goes on, anything else is
 // reported by runError at the given place.
 void checkIo(int result, std::uint16_t segment, std::uint16_t offset, const std::string& path = {});
+
+}  // namespace platform

@@ -2,16 +2,13 @@
 
 #include <algorithm>
 
-int ScreenColumns = 80;
-int ScreenRows = 25;
-Byte CurrentColour = 0x07;
-
 namespace platform {
 
 Screen::Screen(int columns, int rows, Byte colour)
     : columns_(std::max(columns, 0)),
       rows_(std::max(rows, 0)),
-      cells_(static_cast<std::size_t>(columns_ * rows_), Cell{' ', colour}) {}
+      cells_(static_cast<std::size_t>(columns_ * rows_), Cell{' ', colour}),
+      colour_(colour) {}
 
 void Screen::fill(Cell value) { std::fill(cells_.begin(), cells_.end(), value); }
 
@@ -27,13 +24,10 @@ Screen& currentScreen() {
 }
 
 namespace {
-Cell blank() { return Cell{' ', CurrentColour}; }
+Cell blank() { return Cell{' ', currentScreen().colour()}; }
 }  // namespace
 
 void resetScreen(int columns, int rows, Byte colour) {
-  ScreenColumns = columns;
-  ScreenRows = rows;
-  CurrentColour = colour;
   currentScreen() = Screen(columns, rows, colour);
 }
 
@@ -74,7 +68,7 @@ void WriteAt(const Text& text, int row, int column, Byte colour) {
 }
 
 void WriteCentred(const Text& text, int row, Byte colour) {
-  WriteAt(text, row, ScreenColumns / 2 + 1 - static_cast<int>(text.size()) / 2, colour);
+  WriteAt(text, row, ScreenColumns() / 2 + 1 - static_cast<int>(text.size()) / 2, colour);
 }
 
 void DrawFrame(int left, int top, int right, int bottom, Byte frameColour, Byte headerColour,
@@ -104,7 +98,7 @@ void ClearScreen() {
 
 void ClearToLineEnd() {
   const platform::CursorState cursor = platform::getCursor();
-  for (int column = cursor.column; column <= ScreenColumns; ++column)
+  for (int column = cursor.column; column <= ScreenColumns(); ++column)
     putCell(cursor.row, column, platform::blank());
 }
 
@@ -121,7 +115,8 @@ void HideCursor() { platform::setCursorShape(platform::CursorShape::Hidden); }
 void UnderlineCursor() { platform::setCursorShape(platform::CursorShape::Underline); }
 
 void SetBackground(int colour) {
-  CurrentColour = static_cast<Byte>((CurrentColour & 0x8F) | ((colour & 0x07) << 4));
+  platform::Screen& screen = currentScreen();
+  screen.setColour(static_cast<Byte>((screen.colour() & 0x8F) | ((colour & 0x07) << 4)));
 }
 
 void SetBorderColour(Byte colour) { currentScreen().setBorder(colour >> 4); }
@@ -138,9 +133,12 @@ void WriteLine(const Text& text) {
     }
   };
   for (char ch : text) {
-    screen.put(cursor.row, cursor.column, Cell{static_cast<Byte>(ch), CurrentColour});
+    screen.put(cursor.row, cursor.column, Cell{static_cast<Byte>(ch), screen.colour()});
     if (++cursor.column > screen.columns()) newLine();
   }
   newLine();
   screen.setCursor(cursor);
 }
+
+int ScreenColumns() { return platform::currentScreen().columns(); }
+int ScreenRows() { return platform::currentScreen().rows(); }

@@ -6,18 +6,17 @@
 
 #include "types.h"
 
-// Size of the text screen as found at start, and the colour that clearing
-// and WriteLine use.
-extern int ScreenColumns;
-extern int ScreenRows;
-extern Byte CurrentColour;
+// Size of the text screen as found at start: the current screen's
+// (platform::currentScreen).
+int ScreenColumns();
+int ScreenRows();
 
 // These draw on the platform's current screen (platform::currentScreen).
 // Writes the text's bytes rightwards from (row, column), 1-based, in the
 // colour. The cursor does not move and nothing scrolls or wraps; cells past
 // the right edge are dropped.
 void WriteAt(const Text& text, int row, int column, Byte colour);
-// WriteAt with the first character at column (ScreenColumns div 2) + 1 - (n div 2).
+// WriteAt with the first character at column (ScreenColumns() div 2) + 1 - (n div 2).
 void WriteCentred(const Text& text, int row, Byte colour);
 void DrawFrame(int left, int top, int right, int bottom, Byte frameColour, Byte headerColour,
                const Text& header);
@@ -30,7 +29,8 @@ void UnderlineCursor();
 void SetBackground(int colour);
 void SetBorderColour(Byte colour);
 // Standard output as routed to the screen: the text at the cursor in
-// CurrentColour, then a line break (scrolling at the bottom row).
+// the current screen's colour, then a line break (scrolling at the bottom
+// row).
 void WriteLine(const Text& text);
 
 namespace platform {
@@ -44,8 +44,9 @@ struct CursorState {
   friend bool operator==(const CursorState&, const CursorState&) = default;
 };
 
-// A text screen as a value: its size, its cells, the cursor and the border
-// colour (0..15). What a backend shows, and what a test holds and compares.
+// A text screen as a value: its size, its cells, the cursor, the border
+// colour (0..15) and the colour that clearing and WriteLine use. What a
+// backend shows, and what a test holds and compares.
 class Screen {
  public:
   // Blank cells in the colour, the cursor at the top left as an underline,
@@ -73,8 +74,14 @@ class Screen {
   void setCursor(const CursorState& cursor) { cursor_ = cursor; }
   Byte border() const { return border_; }
   void setBorder(Byte colour) { border_ = colour; }
+  Byte colour() const { return colour_; }
+  void setColour(Byte colour) { colour_ = colour; }
 
-  friend bool operator==(const Screen&, const Screen&) = default;
+  // What is shown: the text colour is not.
+  friend bool operator==(const Screen& a, const Screen& b) {
+    return a.columns_ == b.columns_ && a.rows_ == b.rows_ && a.cells_ == b.cells_ &&
+           a.cursor_ == b.cursor_ && a.border_ == b.border_;
+  }
 
  private:
   Cell& cell(int row, int column) {
@@ -89,13 +96,14 @@ class Screen {
   std::vector<Cell> cells_;
   CursorState cursor_;
   Byte border_ = 0;
+  Byte colour_;
 };
 
 // The one screen the program draws on, which presentScreen (backend.h) shows.
 Screen& currentScreen();
 
-// Makes the current screen columns x rows blank cells in the colour, with
-// ScreenColumns, ScreenRows and CurrentColour to match.
+// Makes the current screen columns x rows blank cells in the colour, which
+// becomes its text colour.
 void resetScreen(int columns, int rows, Byte colour);
 
 // The current screen's cells and cursor, for the platform's components.

@@ -138,8 +138,10 @@ int PlaceOf(const std::string& savePath, bool make, SavePlace& place) {
   if (place.saveName.empty() || place.saveName == "." || place.saveName == "..") {
     return platform::DosNotRegularFile;
   }
+  // A missing folder of the save is a path not found, as opening the save
+  // would say, not the folder's own "no such file".
   if (const int result = platform::canonicalPath(folder, place.savesFolder); result != 0) {
-    return result;
+    return result == 2 ? 3 : result;
   }
   std::string state;
   if (const int result = StoreRoot(state); result != 0) return result;
@@ -278,17 +280,7 @@ std::string BackupProblemWords(int number) {
   switch (number) {
     case BackupNoHome: return "no home folder";
     case BackupNotPrivate: return "store not private";
-    case 2:
-    case 3: return "a file in the way";
-    case 4: return "too many open files";
-    case 5: return "access denied";
-    case 8: return "not enough memory";
-    case platform::DosShortWrite: return "disk full";
-    case 150: return "read-only disk";
-    case 152: return "drive not ready";
-    case 160: return "write fault";
-    case 161: return "read fault";
-    default: return "error " + std::to_string(number);
+    default: return platform::dosErrorShortText(number);
   }
 }
 

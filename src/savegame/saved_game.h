@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "platform/record_file.h"
 
@@ -59,3 +61,8 @@ extern platform::RecordFile GameFile;
 
 // Value item 1..5 of a site: Ore, Energy, LifeSupport, Humans, Robots.
 Word16& SiteValue(SiteRecord& site, int item);
+
+// A 64-bit FNV-1a hash of the bytes in 16 lowercase hex digits: the same
+// in every build, as names kept on disk and fingerprints kept in
+// documents need.
+std::string HashText(std::string_view bytes);

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include "saved_game.h"
+
 namespace store_names {
 namespace {
 
@@ -12,18 +14,6 @@ constexpr const char* ByRestore = ".before-restore";
 constexpr std::size_t StampLength = 16;  // 20261223T223318Z
 constexpr std::size_t LongestSafe = 120;
 constexpr std::size_t CutAt = 100;
-
-std::uint64_t Fnv1a(const std::string& text) {
-  std::uint64_t hash = 14695981039346656037ull;
-  for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-  return hash;
-}
-
-std::string Hex16(std::uint64_t value) {
-  char out[17];
-  std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(value));
-  return out;
-}
 
 bool Digits(const std::string& text) {
   return !text.empty() &&
@@ -47,7 +37,7 @@ std::string SafeName(const std::string& name) {
       safe += escaped;
     }
   }
-  if (safe.size() > LongestSafe) safe = safe.substr(0, CutAt) + "~" + Hex16(Fnv1a(name));
+  if (safe.size() > LongestSafe) safe = safe.substr(0, CutAt) + "~" + HashText(name);
   return safe;
 }
 
@@ -59,7 +49,7 @@ std::string FolderName(const std::string& savesFolder) {
   std::string last = savesFolder.substr(lastSlash == std::string::npos ? 0 : lastSlash + 1);
   if (last.empty()) last = "root";
   // Readable, and (with the note inside it) one folder per canonical path.
-  return SafeName(last.substr(0, 40)) + "-" + Hex16(Fnv1a(savesFolder));
+  return SafeName(last.substr(0, 40)) + "-" + HashText(savesFolder);
 }
 
 std::string WithSuffix(const std::string& name, unsigned n, char mark) {

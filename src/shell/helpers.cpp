@@ -9,7 +9,7 @@ KeyCode LastKey = 0;
 
 void GetKey() {
   const KeyPress key = ReadKeyPress();
-  LastKey = key.charCode != 0 ? key.charCode : static_cast<KeyCode>(128 + key.scanCode);
+  LastKey = key.charCode != 0 ? key.charCode : KeyCodeOf(key);
 }
 
 void ClearLine(std::int16_t row) {
@@ -45,7 +45,7 @@ platform::LockWait ScreenLockWait() {
   platform::LockWait wait;
   wait.waiting = [saved](double waited) {
     if (waited >= 0.5 && saved->cells.empty()) {
-      for (int column = 1; column <= ScreenColumns; ++column)
+      for (int column = 1; column <= ScreenColumns(); ++column)
         saved->cells.push_back(platform::cellAt(24, column));
       saved->cursor = platform::getCursor();
       ClearLine(24);
@@ -56,7 +56,7 @@ platform::LockWait ScreenLockWait() {
   };
   wait.over = [saved] {
     if (saved->cells.empty()) return;
-    for (int column = 1; column <= ScreenColumns; ++column)
+    for (int column = 1; column <= ScreenColumns(); ++column)
       platform::putCell(24, column, saved->cells[static_cast<std::size_t>(column - 1)]);
     platform::setCursor(saved->cursor);
     saved->cells.clear();

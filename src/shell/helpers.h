@@ -13,6 +13,15 @@
 // F9 195, F10 196, Esc 27, Space 32.
 using KeyCode = std::uint8_t;
 
+// The code of a key that gives no character.
+constexpr KeyCode KeyCodeOf(KeyPress key) { return static_cast<KeyCode>(128 + key.scanCode); }
+constexpr KeyCode KeyUp = KeyCodeOf(pckeys::Up);
+constexpr KeyCode KeyDown = KeyCodeOf(pckeys::Down);
+constexpr KeyCode KeyF2 = KeyCodeOf(pckeys::F2);
+constexpr KeyCode KeyF9 = KeyCodeOf(pckeys::F9);
+constexpr KeyCode KeyF10 = KeyCodeOf(pckeys::F10);
+static_assert(KeyUp == 200 && KeyDown == 208 && KeyF2 == 188 && KeyF9 == 195 && KeyF10 == 196);
+
 extern KeyCode LastKey;
 
 void GetKey();

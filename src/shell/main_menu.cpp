@@ -2,6 +2,7 @@
 
 #include "fatal_error.h"
 #include "helpers.h"
+#include "platform/pick_grid.h"
 #include "platform/pick_window.h"
 
 std::uint16_t MenuChoice = 3;
@@ -22,7 +23,7 @@ void RestoreScreen() {
   SetBorderColour(0x00);
 }
 
-void DrawScreenFrame() { DrawFrame(1, 1, ScreenColumns, ScreenRows, 0x1E, 0x1E, ""); }
+void DrawScreenFrame() { DrawFrame(1, 1, ScreenColumns(), ScreenRows(), 0x1E, 0x1E, ""); }
 
 Text MenuItemText(std::uint16_t item) {
   switch (item) {
@@ -44,17 +45,9 @@ void Index(MenuAction listGames, MenuAction editGame) {
     WriteCentred("Version 9/07/94", 23, 0x1A);
     if (!PickWindow(MenuItemText, 3, 26, 7, 56, 20, true, MenuColors, "", MenuChoice))
       FatalError("TOVEK", "Index", "PickWindow", 0);
-    if (LastPickCommand == 9) {
+    if (LastPickCommand == static_cast<Byte>(platform::PickCommand::Select)) {
       if (MenuChoice == 1) listGames();
       if (MenuChoice == 2) editGame();
     }
   } while (MenuChoice != 3);
-}
-
-int RunProgram(MenuAction listGames, MenuAction editGame, MenuAction opening) {
-  InitScreen();
-  if (opening) opening();
-  Index(listGames, editGame);
-  RestoreScreen();
-  return 0;
 }

@@ -1,4 +1,4 @@
-// The top of the program: screen set-up, the main menu and shut-down.
+// The main menu, and the screen set-up and shut-down around it.
 #pragma once
 
 #include <cstdint>
@@ -9,8 +9,8 @@ extern std::uint16_t MenuChoice;
 extern const ColourSet MenuColors;
 extern const Text MenuHelp;
 
-// What the first two menu items run. The saved-games and sites layers sit
-// above this one, so the program's main() hands them in.
+// What the first two menu items run. The sites layer sits above this one,
+// so the top of the program (src/program.cpp) hands them in.
 using MenuAction = void (*)();
 
 void InitScreen();
@@ -18,7 +18,3 @@ void RestoreScreen();
 void DrawScreenFrame();
 Text MenuItemText(std::uint16_t item);
 void Index(MenuAction listGames, MenuAction editGame);
-// InitScreen, Index, RestoreScreen; the exit code of a normal end. With an
-// opening action (a save named on the command line), it runs once before
-// the menu is first shown.
-int RunProgram(MenuAction listGames, MenuAction editGame, MenuAction opening = nullptr);

@@ -18,7 +18,7 @@ void ReadGameRecord() {
   const std::uint16_t place = failedStep == platform::IoStep::Open   ? 0x0101
                               : failedStep == platform::IoStep::Read ? 0x0103
                                                                      : 0x0104;
-  checkIo(result, RecordSegment, place, GameFile.path);
+  platform::checkIo(result, RecordSegment, place, GameFile.path);
 }
 
 bool WriteGameRecord(const WriteBackQuestion& ask) {
@@ -37,6 +37,6 @@ bool WriteGameRecord(const WriteBackQuestion& ask) {
   const std::uint16_t place = outcome.failedStep == platform::IoStep::Open    ? 0x0201
                               : outcome.failedStep == platform::IoStep::Close ? 0x0204
                                                                               : 0x0203;
-  checkIo(outcome.error, RecordSegment, place, GameFile.path);
+  platform::checkIo(outcome.error, RecordSegment, place, GameFile.path);
   return outcome.written;
 }

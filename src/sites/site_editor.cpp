@@ -38,9 +38,9 @@ bool AskF9OrF10(const Text& question) {
   platform::flushKeys();
   do {
     GetDecidingKey();
-  } while (LastKey != 195 && LastKey != 196);
+  } while (LastKey != KeyF9 && LastKey != KeyF10);
   ClearLine(24);
-  return LastKey == 196;
+  return LastKey == KeyF10;
 }
 
 // Asked before the record is written when no backup could be made or the
@@ -70,10 +70,10 @@ void EditSite() {
     GetKey();
     MarkItem(false);
     switch (LastKey) {
-      case 200:
+      case KeyUp:
         CurItem = CurItem > FirstItem ? static_cast<std::int16_t>(CurItem - 1) : LastItem;
         break;
-      case 208:
+      case KeyDown:
         CurItem = CurItem < LastItem ? static_cast<std::int16_t>(CurItem + 1) : FirstItem;
         break;
       case 32: {
@@ -91,8 +91,8 @@ void EditSite() {
   ClearLine(24);
   if (Changed) WriteCentred("F9 - Abort Changes     F10 - Save Changes", 24, 0x1B);
   GetDecidingKey();
-  // Abandoned at a question, the changes go as with F9 (LastKey is 195).
-  if (LastKey != 195 && WriteGameRecord(MayWriteBack)) {
+  // Abandoned at a question, the changes go as with F9 (LastKey is F9).
+  if (LastKey != KeyF9 && WriteGameRecord(MayWriteBack)) {
     Saved = true;
   } else {
     ReadGameRecord();

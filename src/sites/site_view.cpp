@@ -1,7 +1,7 @@
 #include "site_view.h"
 
 #include "platform/entry_field.h"
-#include "savegame/game_selection.h"
+#include "sites/game_selection.h"
 #include "savegame/saved_game.h"
 #include "shell/helpers.h"
 #include "site_editor.h"
@@ -47,8 +47,8 @@ void EditLoadedGame() {
       WriteCentred("VIEWING", 1, 0x1B);
       WriteCentred("F2 - Edit        F9 - Exit", 24, 0x1B);
       GetKey();
-      if (LastKey == 188) EditSite();
-    } while (!Saved && LastKey != 195);
+      if (LastKey == KeyF2) EditSite();
+    } while (!Saved && LastKey != KeyF9);
     LastKey = 0;
   }
 }

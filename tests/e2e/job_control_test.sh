@@ -4,7 +4,8 @@
 # program leaves the terminal alone (and stops again, as a background job
 # that wants its terminal); brought back with fg it takes the terminal
 # again and repaints the whole screen, its keys in raw mode (Ctrl-\ is
-# Ctrl-Break, not SIGQUIT).
+# Ctrl-Break, not SIGQUIT). Started by a script, the whole job stops: the
+# shell's prompt comes back, and fg brings back script and program.
 # Usage: job_control_test.sh QVU
 source "$(dirname "$0")/lib.sh"
 qvu=$1
@@ -57,4 +58,25 @@ e2e_keys 'C-\'
 e2e_keys Escape
 e2e_expect_exit 0
 e2e_expect_terminal_restored
-echo "ok: stop, background, foreground"
+
+# Under a script that waits for it, as run.sh or make would run it.
+cat >"$E2E_DIR/script.sh" <<'SCRIPT'
+sh -c 'echo $$ > pid; exec "$0"' "$1"
+echo "SCRIPT-END $?"
+SCRIPT
+e2e_type "clear; bash script.sh '$qvu'"
+e2e_wait_for "QUORVANTELIS VIEWING UTILITIES"
+pid=$(e2e_qvu_pid)
+kill -TSTP "$pid"
+e2e_wait_for "Stopped"
+e2e_type "echo PROMPT-BACK"
+e2e_wait_for -x "PROMPT-BACK"
+expect_screen "stopped under a script" 0 1
+e2e_type "fg"
+e2e_wait_for "QUORVANTELIS VIEWING UTILITIES"
+expect_screen "the script after fg" 1 0
+e2e_expect_text 10 27 "           Quit              "
+e2e_keys Escape
+e2e_wait_for -x "SCRIPT-END 0"
+e2e_expect_terminal_restored
+echo "ok: stop, background, foreground; under a script"

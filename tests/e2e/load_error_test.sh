@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The saved game list, then a file one byte short of a record chosen for
 # editing: "Runtime error 100 at ..." readable in the shell afterwards, exit
-# code 100, the file untouched and the terminal put back.
+# code 100, the file untouched and the terminal put back. A save whose name
+# would retitle the terminal and turn it red is named on standard error as
+# the shells write it, acting on nothing.
 # Usage: load_error_test.sh QVU
 source "$(dirname "$0")/lib.sh"
 qvu=$1
@@ -31,4 +33,13 @@ e2e_screen | grep -qE '^Runtime error 100 at [0-9A-F]{4}:[0-9A-F]{4}\.$' ||
   e2e_fail "no run-time error report in the shell"
 cmp -s "$E2E_DIR/SHORT.SAV" "$E2E_DIR/short.orig" || e2e_fail "the short file was changed"
 e2e_expect_terminal_restored
-echo "ok: the list, and a short file refused with error 100"
+
+cp "$E2E_DIR/SHORT.SAV" "$E2E_DIR/"$'\e]2;PWNED\a\e[41mRED.SAV'
+e2e_type "clear; '$qvu' \$'\\e]2;PWNED\\a\\e[41mRED.SAV'; echo EXIT=\$?"
+e2e_expect_exit 100
+e2e_screen | grep -qF "/\$'\\033']2;PWNED\$'\\a\\033'[41mRED.SAV: the file is" ||
+  e2e_fail "the name is not shown escaped"
+[[ $(e2e_tmux display -p -t e2e '#{pane_title}') != PWNED ]] || e2e_fail "the name retitled the terminal"
+e2e_expect_colours 1 1 20 "39/49"
+e2e_expect_terminal_restored
+echo "ok: the list, and a short file refused with error 100, its name shown safely"

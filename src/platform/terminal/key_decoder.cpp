@@ -152,7 +152,9 @@ Parsed utf8Character(std::string_view bytes) {
   const char32_t lowest = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
   if (codepoint < lowest) return Parsed{length, std::nullopt};  // overlong
   const auto code = cp437::fromCodepoint(codepoint);
-  if (!code) return Parsed{length, std::nullopt};
+  // The symbols of codes below 32 and 127 (♪, ←, ⌂ ...) could not be typed
+  // on the PC; as keys they would be Enter, Esc or Backspace.
+  if (!code || *code < 0x20 || *code == 0x7F) return Parsed{length, std::nullopt};
   return Parsed{length, KeyEvent{pckeys::Char(static_cast<char>(*code)), false}};
 }
 
@@ -217,15 +219,18 @@ std::optional<KeyPress> ss3Key(std::string_view parameters, char final) {
 // A control sequence from its introducer on: parameter bytes 0x30..0x3F,
 // intermediate bytes 0x20..0x2F, one final byte 0x40..0x7E. rxvt ends its
 // Shift variants with '$', which is therefore taken as a final byte too.
+// A terminal's reply (device attributes, say) may be far longer than any
+// key and come in several reads: it waits for its end as a control string
+// does, up to the same length.
 Parsed controlSequence(std::string_view bytes, std::size_t start, bool ss3) {
-  // Longer than any key: runaway input, dropped.
-  constexpr std::size_t LongestKey = 32;
+  const std::size_t longest = start + KeyDecoder::LongestString;
+  const std::size_t end = std::min(bytes.size(), longest);
   std::size_t i = start;
-  while (i < bytes.size() && bytes[i] >= 0x30 && bytes[i] <= 0x3F) ++i;
+  while (i < end && bytes[i] >= 0x30 && bytes[i] <= 0x3F) ++i;
   const std::size_t parametersEnd = i;
-  while (i < bytes.size() && bytes[i] >= 0x20 && bytes[i] <= 0x2F && !(bytes[i] == '$' && !ss3))
-    ++i;
-  if (i == bytes.size()) return i >= LongestKey ? Parsed{i, std::nullopt} : Unfinished;
+  while (i < end && bytes[i] >= 0x20 && bytes[i] <= 0x2F && !(bytes[i] == '$' && !ss3)) ++i;
+  if (i == longest) return Parsed{i, std::nullopt};  // runaway input: given up
+  if (i == bytes.size()) return Unfinished;
   const char final = bytes[i];
   const bool isFinal = (final >= 0x40 && final <= 0x7E) || (final == '$' && !ss3);
   // A byte that cannot be part of the sequence ends it, unused.

@@ -25,8 +25,8 @@ class KeyDecoder {
   // written: a lone Esc there writes it, so a slow link must not split F9
   // or F10 into Esc and junk.
   static constexpr int DecisionDelayMs = 300;
-  // A control string (a terminal's reply) longer than this without its end
-  // is given up, and what follows is read as keys again.
+  // A control string or sequence (a terminal's reply) longer than this
+  // without its end is given up, and what follows is read as keys again.
   static constexpr std::size_t LongestString = 4096;
 
   void setEscapeDelay(int milliseconds) { escapeDelay_ = milliseconds; }
@@ -47,13 +47,19 @@ class KeyDecoder {
   // has waited delayMs() is settled: a lone Esc is the Esc key, Esc O is
   // Alt-O, anything else is dropped. Sequences of keys the PC does not have,
   // mouse reports and control strings (OSC, DCS, APC, PM, SOS) are consumed
-  // whole and dropped.
+  // whole and dropped, however long. So are characters the PC keyboard
+  // could not type: those outside code page 437, and its symbols for the
+  // control codes (☺, ♪, ←, ⌂ ...).
   std::optional<KeyEvent> next(int idleMs);
 
   // Whether bytes wait for the rest of a sequence, which settles once the
   // input has been quiet for delayMs() (next gave nullopt). A control
   // string waits for its end with no such limit and does not count.
   bool waiting() const { return start_ < pending_.size() && string_ == StringKind::None; }
+
+  // Bytes fed and not yet decoded: once next gives nullopt, at most the
+  // start of one sequence, however much was fed.
+  std::size_t held() const { return pending_.size() - start_; }
 
   enum class StringKind { None, Osc, Other };
 

@@ -174,8 +174,8 @@ void install(int signal, void (*handler)(int), bool keepIgnored) {
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  // One call sets the handler and learns the old action: with some eighty
-  // signals, a second call each is a tenth of a millisecond at every start.
+  // One call sets the handler and learns the old action: with 56 signals,
+  // a second call each is a tenth of a millisecond at every start.
   // A signal ignored on start (nohup) stays ignored; the caller holds the
   // signals back meanwhile, so that one arriving in between is still dropped.
   auto& previous = previousActions[static_cast<std::size_t>(signal)];
@@ -215,8 +215,10 @@ void takeDown() {
 
 bool inForeground() { return tcgetpgrp(tty) == getpgrp(); }
 
-// Stops the process as the signal's default action would; returns once it
-// is continued.
+// Stops the process as the signal's default action would, and its whole
+// process group with it: a script or make that started the program stops
+// too, so that the shell sees its job stopped and gets its prompt back.
+// Returns once the program is continued.
 void stopProcess(int signal) {
   struct sigaction byDefault {};
   byDefault.sa_handler = SIG_DFL;
@@ -227,7 +229,7 @@ void stopProcess(int signal) {
   sigemptyset(&set);
   sigaddset(&set, signal);
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  raise(signal);
+  kill(0, signal);
   sigaction(signal, &ours, nullptr);
 }
 

@@ -1,4 +1,4 @@
-#include "file_ops.h"
+#include "platform/file_ops.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -16,7 +16,7 @@
 #include <memory>
 #include <random>
 
-#include "dos_errors.h"
+#include "platform/dos_errors.h"
 
 namespace platform {
 namespace {

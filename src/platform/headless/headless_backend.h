@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "backend.h"
+#include "platform/backend.h"
 
 namespace platform {
 

@@ -1,12 +1,13 @@
+#include "keyboard.h"
+
 #include <cctype>
 #include <chrono>
 #include <deque>
 #include <stdexcept>
 
 #include "backend.h"
-#include "dos_errors.h"
 #include "runtime.h"
-#include "tone.h"
+#include "screen.h"
 
 namespace pckeys {
 KeyPress Ctrl(char letter) {
@@ -21,8 +22,6 @@ KeyPress Ctrl(char letter) {
 
 namespace platform {
 namespace {
-
-Backend* backend = nullptr;
 
 // The keys typed ahead. A Ctrl-Break among them is looked for before every
 // key, so they are counted rather than searched for.
@@ -60,7 +59,7 @@ KeyQueue typedAhead;
 // limit.
 void collectTypedAhead() {
   while (typedAhead.size() < MaxTypedAhead) {
-    auto event = backend->readKey(0);
+    auto event = currentBackend().readKey(0);
     if (!event) break;
     typedAhead.push(*event);
   }
@@ -69,8 +68,8 @@ void collectTypedAhead() {
 // Shows the screen and waits for a key, which joins the typed-ahead ones.
 void awaitKey(KeyReader reader) {
   presentScreen();
-  backend->keyAwaited(reader);
-  if (auto event = backend->readKey(-1)) typedAhead.push(*event);
+  currentBackend().keyAwaited(reader);
+  if (auto event = currentBackend().readKey(-1)) typedAhead.push(*event);
 }
 
 KeyEvent nextEvent(KeyReader reader) {
@@ -80,16 +79,7 @@ KeyEvent nextEvent(KeyReader reader) {
 
 }  // namespace
 
-void start(Backend& chosen) {
-  backend = &chosen;
-  typedAhead.clear();
-  const auto [columns, rows] = backend->screenSize();
-  resetScreen(columns, rows, backend->startColour());
-}
-
-Backend& currentBackend() { return *backend; }
-
-void presentScreen() { backend->present(currentScreen()); }
+void dropTypedAhead() { typedAhead.clear(); }
 
 KeyEvent readComponentKey(KeyReader reader) { return nextEvent(reader); }
 
@@ -102,7 +92,7 @@ void flushKeys() {
   if (ctrlBreak) typedAhead.push(KeyEvent{{}, true});
 }
 
-void setDecisionKeys(bool on) { backend->setDecisionKeys(on); }
+void setDecisionKeys(bool on) { currentBackend().setDecisionKeys(on); }
 
 void waitForKey(int milliseconds) {
   std::optional<KeyEvent> event;
@@ -110,8 +100,8 @@ void waitForKey(int milliseconds) {
     event = typedAhead.pop();
   } else {
     presentScreen();
-    backend->keyAwaited(KeyReader::Program);
-    event = backend->readKey(milliseconds);
+    currentBackend().keyAwaited(KeyReader::Program);
+    event = currentBackend().readKey(milliseconds);
   }
   if (event && event->ctrlBreak) typedAhead.pushFront(*event);
 }
@@ -127,20 +117,11 @@ void waitKeepingKeys(int milliseconds) {
     if (left <= 0) return;
     presentScreen();
     if (typedAhead.size() >= MaxTypedAhead) {
-      backend->sleep(left);  // no room for more keys: they wait in the terminal
+      currentBackend().sleep(left);  // no room for more keys: they wait in the terminal
       return;
     }
-    if (auto event = backend->readKey(left)) typedAhead.push(*event);
+    if (auto event = currentBackend().readKey(left)) typedAhead.push(*event);
   }
-}
-
-[[noreturn]] void halt(int code, std::string message, std::string detail) {
-  throw ProgramExit{code, std::move(message), std::move(detail)};
-}
-
-std::string fileFaultLine(const std::string& path, int errorNumber) {
-  return "qvu: " + path + ": " + dosErrorText(errorNumber) + " (error " +
-         std::to_string(errorNumber) + ")";
 }
 
 }  // namespace platform
@@ -155,45 +136,9 @@ KeyPress ReadKeyPress() {
       typedAhead.clear();
       WriteLine("^C");
       presentScreen();
-      halt(255, "^C");
+      halt(BreakExitCode, "^C");
     }
     if (!typedAhead.empty()) return typedAhead.pop().key;
     awaitKey(KeyReader::Program);
   }
-}
-
-void ToneOn(std::uint16_t hertz) {
-  if (hertz > 18) platform::currentBackend().toneOn(hertz);
-}
-
-void platform::ringBell() { currentBackend().bell(); }
-
-void ToneOff() { platform::currentBackend().toneOff(); }
-
-void Pause(std::uint16_t milliseconds) {
-  if (milliseconds == 0) return;
-  platform::presentScreen();
-  platform::currentBackend().sleep(milliseconds);
-}
-
-[[noreturn]] void runError(int errorNumber, std::uint16_t segment, std::uint16_t offset,
-                           const std::string& path) {
-  static constexpr char hex[] = "0123456789ABCDEF";
-  auto hex4 = [](std::uint16_t v) {
-    Text out(4, '0');
-    for (int i = 3; i >= 0; --i, v >>= 4) out[static_cast<std::size_t>(i)] = hex[v & 0xF];
-    return out;
-  };
-  Text number = std::to_string(errorNumber);
-  while (number.size() < 3) number.insert(number.begin(), '0');
-  const Text message =
-      "Runtime error " + number + " at " + hex4(segment) + ":" + hex4(offset) + ".";
-  WriteLine(message);
-  platform::presentScreen();
-  platform::halt(errorNumber, message,
-                 path.empty() ? std::string() : platform::fileFaultLine(path, errorNumber));
-}
-
-void checkIo(int result, std::uint16_t segment, std::uint16_t offset, const std::string& path) {
-  if (result != 0) runError(result, segment, offset, path);
 }

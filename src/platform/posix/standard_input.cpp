@@ -1,4 +1,4 @@
-#include "standard_input.h"
+#include "platform/standard_input.h"
 
 #include <unistd.h>
 

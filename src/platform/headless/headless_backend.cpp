@@ -1,6 +1,6 @@
 #include "headless_backend.h"
 
-#include "cp437.h"
+#include "platform/cp437.h"
 
 namespace platform {
 namespace {

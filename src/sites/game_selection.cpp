@@ -6,10 +6,10 @@
 #include "platform/keyboard.h"
 #include "platform/pick_window.h"
 #include "platform/runtime.h"
-#include "saved_game.h"
+#include "savegame/saved_game.h"
+#include "savegame/write_back.h"
 #include "shell/helpers.h"
 #include "shell/main_menu.h"
-#include "write_back.h"
 
 Text GameFileName;
 Text PickedName;
@@ -68,5 +68,5 @@ void LoadGame() {
   const std::uint16_t place = failedStep == platform::IoStep::Read    ? 0x0102
                               : failedStep == platform::IoStep::Close ? 0x0103
                                                                       : 0x0101;
-  checkIo(result, LoadSegment, place, GameFile.path);
+  platform::checkIo(result, LoadSegment, place, GameFile.path);
 }

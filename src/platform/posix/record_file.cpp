@@ -1,4 +1,4 @@
-#include "record_file.h"
+#include "platform/record_file.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <limits>
 
-#include "dos_errors.h"
+#include "platform/dos_errors.h"
 
 namespace {
 
@@ -47,6 +47,8 @@ int platform::writeAllAt(int fd, const void* bytes, std::size_t size, std::uint6
   }
   return 0;
 }
+
+namespace platform {
 
 void assignFile(platform::RecordFile& file, const std::string& path, std::size_t recordSize) {
   file.path = path;
@@ -136,3 +138,5 @@ int closeFile(platform::RecordFile& file) {
   // A close can report a failed write-back of cached data: a write fault.
   return result == 0 ? 0 : dosErrorFromErrno(errno, IoStep::Close);
 }
+
+}  // namespace platform

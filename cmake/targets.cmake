@@ -1,0 +1,17 @@
+# The two programs: qvu (the screens) and qvu-cli (the verbs).
+include(GNUInstallDirs)
+# The top of the program, which the tests and the screen pictures run too.
+add_library(qvu_program STATIC src/program.cpp)
+target_link_libraries(qvu_program PUBLIC qvu_sites)
+add_executable(qvu src/main.cpp)
+target_link_libraries(qvu PRIVATE qvu_program qvu_platform_terminal)
+# The verbs run in a program of their own, qvu-cli, which qvu execs: the
+# command line's parser sets up the standard streams at every start of a
+# program that holds it, which would slow down every start of the screens.
+# Installed in the helper folder; in a build tree it stands beside qvu.
+add_executable(qvu-cli src/cli/main.cpp)
+target_link_libraries(qvu-cli PRIVATE qvu_cli)
+set_target_properties(qvu qvu-cli PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+add_dependencies(qvu qvu-cli)
+file(RELATIVE_PATH qvu_helper_folder ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBEXECDIR}/qvu)
+target_compile_definitions(qvu PRIVATE QVU_HELPER_FOLDER="${qvu_helper_folder}")

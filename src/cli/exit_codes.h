@@ -1,0 +1,32 @@
+// The exit codes of qvu and qvu-cli beside the DOS numbers of a failed file
+// step (platform/dos_errors.h), with what each means, for --help and the
+// manual (the last three in the 64 to 78 range as in sysexits.h).
+#pragma once
+
+#include "platform/keyboard.h"
+#include "savegame/backup_store.h"
+
+constexpr int ExitDiffers = 1;          // diff: some values differ
+constexpr int ExitNoTerminal = 1;       // the screens have no terminal to run on
+constexpr int ExitUsage = 64;           // a bad command line
+constexpr int ExitNoBackup = 73;        // no backup could be made, so nothing was written
+constexpr int ExitChangedOnDisk = 75;   // locked, replaced, or changed since the export
+constexpr int ExitNoCommandLine = 127;  // qvu found no qvu-cli to run
+
+struct ExitCode {
+  int code;
+  const char* meaning;
+};
+
+inline constexpr ExitCode ExitCodes[] = {
+    {0, "done"},
+    {ExitDiffers, "diff found differences, or the screens have no terminal (or TERM=dumb)"},
+    {BackupNoneToRestore, "restore found no backup to restore"},
+    {ExitUsage, "a bad command line or document"},
+    {ExitNoBackup, "no backup could be made, or the backup store is not private (nothing written)"},
+    {ExitChangedOnDisk,
+     "locked by another program for longer than --wait, replaced while its lock was awaited, or "
+     "changed since the export (nothing written)"},
+    {ExitNoCommandLine, "qvu found no qvu-cli to run a verb or an option (a broken install)"},
+    {platform::BreakExitCode, "the screens were ended by Ctrl-Break"},
+};
