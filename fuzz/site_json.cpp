@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const SavedGame& original = SampleSave();
   auto game = std::make_unique<SavedGame>(original);
   std::vector<ValueChange> changes;
-  const std::string problem = ReadSitesDocument(text, original, *game, changes);
+  std::string fingerprint;
+  const std::string problem = ReadSitesDocument(text, original, *game, changes, fingerprint);
 
   if (!problem.empty()) {
     if (!SameRecord(*game, original) || !changes.empty()) Fail("refused, yet changed:", problem);
@@ -60,8 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int site = 0; site < UsedSites; ++site) all.push_back(site);
   auto again = std::make_unique<SavedGame>(original);
   std::vector<ValueChange> againChanges;
-  const std::string exportProblem =
-      ReadSitesDocument(SitesJson(*game, all).dump(), original, *again, againChanges);
+  std::string againFingerprint;
+  const std::string exportProblem = ReadSitesDocument(SitesJson(*game, all).dump(), original,
+                                                      *again, againChanges, againFingerprint);
   if (!exportProblem.empty()) Fail("its own export refused:", exportProblem);
   if (!SameRecord(*again, *game) || againChanges.size() != changes.size())
     Fail("its own export gives another record");

@@ -4,6 +4,7 @@
 // scratch HOME, XDG_STATE_HOME and XDG_CACHE_HOME.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -556,6 +557,36 @@ TEST_F(CommandLine, AStoreOfAnotherUserIsNeverUsed) {
         << result.err;
   }
   EXPECT_EQ(Save(), before);
+}
+
+// A save on a read-only disk can be viewed by every verb that does not
+// write; set says why it cannot write.
+TEST_F(CommandLine, ASaveOnAReadOnlyDiskCanBeViewed) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to mount";
+  const fs::path disk = dir.path() / "disk";
+  fs::create_directory(disk);
+  if (::mount("qvu-test", disk.c_str(), "tmpfs", 0, "size=1m") != 0)
+    GTEST_SKIP() << "cannot mount a tmpfs here";
+  fs::copy_file("G.SAV", disk / "G.SAV");
+  const bool readOnly =
+      ::mount(nullptr, disk.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+  const std::string save = (disk / "G.SAV").string();
+  if (readOnly) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"sites", save},
+                                                 {"show", save, "3"},
+                                                 {"export", save},
+                                                 {"diff", save, "G.SAV"}}) {
+      SCOPED_TRACE(args[0]);
+      const Result result = Qvu(args);
+      EXPECT_EQ(result.code, 0) << result.err;
+      EXPECT_EQ(result.err, "");
+    }
+    const Result set = Qvu({"set", "--no-backup", save, "3", "ore=9"});
+    EXPECT_EQ(set.code, 150) << set.err;
+    EXPECT_EQ(ReadBytes(disk / "G.SAV"), original);
+  }
+  ASSERT_EQ(::umount(disk.c_str()), 0);
+  if (!readOnly) GTEST_SKIP() << "cannot make the tmpfs read-only";
 }
 
 TEST_F(CommandLine, FileFaultsGiveTheirDosNumbers) {
