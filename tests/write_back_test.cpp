@@ -52,7 +52,7 @@ class WriteBack : public ::testing::Test {
         << static_cast<int>(failedStep);
   }
   // The write-back of `record` as the screens make it, with `ask` asked.
-  WriteBackOutcome WriteWith(const fs::path& path, const WriteBackQuestion& ask) {
+  WriteBackRequest ScreensRequest(const fs::path& path, const WriteBackQuestion& ask) {
     WriteBackRequest request;
     request.path = path.string();
     request.seen = &seen;
@@ -62,7 +62,10 @@ class WriteBack : public ::testing::Test {
     };
     request.ask = ask;
     request.askWithoutLock = true;
-    return ::WriteBack(request);
+    return request;
+  }
+  WriteBackOutcome WriteWith(const fs::path& path, const WriteBackQuestion& ask) {
+    return ::WriteBack(ScreensRequest(path, ask));
   }
   // Every question answered yes; the check.
   WriteBackCheck WriteBackNow(const fs::path& path) {
@@ -469,21 +472,13 @@ TEST_F(WriteBack, ASaveRenamedOverWhileTheLockIsAwaitedIsAskedAbout) {
   const fs::path away = saves / "AWAY.SAV";
   fs::create_hard_link(save, away);
   const Bytes replacement = SaveBytes(13);
-  WriteBackRequest request;
-  request.path = save.string();
-  request.seen = &seen;
-  request.change = [this](const SavedGame&, SavedGame& out) {
-    out = record;
-    return 0;
-  };
   bool asked = false;
-  request.ask = [&](const WriteBackCheck& check) {
+  WriteBackRequest request = ScreensRequest(save, [&](const WriteBackCheck& check) {
     asked = true;
     EXPECT_TRUE(check.changed);
     EXPECT_EQ(ReadBytes(BackupsOf(save)[0].path), replacement);
     return true;
-  };
-  request.askWithoutLock = true;
+  });
   int waits = 0;
   request.wait.waiting = [&](double) {
     if (++waits == 1) {

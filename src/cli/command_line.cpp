@@ -820,9 +820,6 @@ int RunCommandLine(int argc, char** argv) {
       if (parser->parsed()) status = verb->run(given);
   } catch (const UsageError& usage) {
     return ReportUsage(verbName, usage.message);
-  } catch (const std::bad_alloc&) {
-    ErrorLine(std::string("qvu: ") + platform::dosErrorText(8) + " (error 8)");
-    return 8;
   }
   // diff's "different" is no more true than "done" when it was not seen.
   return OutputArrived() || (status != 0 && status != ExitDiffers) ? status : 160;

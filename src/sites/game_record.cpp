@@ -11,15 +11,16 @@ namespace {
 constexpr std::uint16_t RecordSegment = 0x0002;
 }  // namespace
 
-void ReadGameRecord() {
+void ReadGameRecordAt(const ReadPlaces& places) {
   platform::IoStep failedStep = platform::IoStep::Open;
   const int result = ReadSave(GameFile.path, GameData, GameSeen, &failedStep, ScreenLockWait());
-  // The places of the open, the read and the close.
-  const std::uint16_t place = failedStep == platform::IoStep::Open   ? 0x0101
-                              : failedStep == platform::IoStep::Read ? 0x0103
-                                                                     : 0x0104;
-  platform::checkIo(result, RecordSegment, place, GameFile.path);
+  const std::uint16_t place = failedStep == platform::IoStep::Open   ? places.open
+                              : failedStep == platform::IoStep::Read ? places.read
+                                                                     : places.close;
+  platform::checkIo(result, places.segment, place, GameFile.path);
 }
+
+void ReadGameRecord() { ReadGameRecordAt({RecordSegment, 0x0101, 0x0103, 0x0104}); }
 
 bool WriteGameRecord(const WriteBackQuestion& ask) {
   WriteBackRequest request;

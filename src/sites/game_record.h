@@ -3,11 +3,23 @@
 // checked at once.
 #pragma once
 
+#include <cstdint>
+
 #include "savegame/write_back.h"
 
-// Re-reads the record from the bound file (open, read, close), waiting for
-// a lock another program holds as the screens wait, each step checked at
-// once, and remembers the file as seen. Used when changes are abandoned.
+// Where a failed step of a read of the record is reported in the run-time
+// error report: the segment, and the places of the open, read and close.
+struct ReadPlaces {
+  std::uint16_t segment, open, read, close;
+};
+
+// Reads the record of the bound file into GameData (open, read, close),
+// waiting for a lock another program holds as the screens wait, each step
+// checked at once, and remembers the file as seen.
+void ReadGameRecordAt(const ReadPlaces& places);
+
+// Reads the record again, as ReadGameRecordAt, at the places of the
+// editor's read. Used when changes are abandoned.
 void ReadGameRecord();
 
 // The write-back of GameData over the bound file: asks when needed (with
