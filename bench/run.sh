@@ -7,7 +7,9 @@
 #      count for the same change;
 #   c. the file picker's directory search and sort on 100,000 files beside
 #      find, with peak memory, and read to its end beside its floor
-#      (qvu_list_floor).
+#      (qvu_list_floor);
+#   d. `qvu set` on a 2 GB sparse save beside `cp --sparse=always` of it,
+#      and its peak memory beside a set on a normal save.
 # Figures only: nothing here passes or fails on a time.
 #
 # Usage: bench/run.sh [BUILD_DIR]         (default: build-bench in the repo)
@@ -300,3 +302,60 @@ echo "qvu_pick_listing runs PickFile(\"*.SAV\", ...) through the headless backen
 echo "directory search, the sort and the window drawn, closed by a scripted Esc. The"
 echo "picker lists at most 500 names, so with 10,000 saves it stops once it has 500;"
 echo "find lists them all. With 400 saves both read the whole directory."
+echo
+echo
+
+# ---- d. a write-back on a huge sparse save ---------------------------------
+# `qvu set` on a 2 GB save that is mostly a hole (its backup copies it, holes
+# kept) beside `cp --sparse=always` of the same file, and its peak memory
+# beside a set on a normal save; a fresh store for each run, so that every
+# set makes its copy. Where the file system keeps no holes, skipped.
+huge=$WORK/huge/HUGE.SAV normal=$WORK/huge/NORMAL.SAV
+mkdir -p "$WORK/huge"
+"$QVU" samples "$WORK/huge/samples" >/dev/null
+cp "$WORK/huge/samples/ALPHA.SAV" "$normal"
+cp "$normal" "$huge"
+truncate -s 2G "$huge"
+head -c 1000000 /dev/urandom | dd of="$huge" bs=1M seek=1024 conv=notrunc status=none
+if (($(stat -c %b "$huge") * 512 < 16 * 1024 * 1024)); then
+  set_row() { # FILE: wall ms and peak KiB of one set, median of 5
+    local i
+    local i start
+    for ((i = 0; i < 5; i++)); do
+      rm -rf "$WORK/state/qvu"
+      start=$(date +%s%N)
+      /usr/bin/time -f "%M" -o "$WORK/huge/t" "$QVU" set "$1" 1 "ore=$i" >/dev/null
+      echo "$((($(date +%s%N) - start) / 1000)) $(cat "$WORK/huge/t")"
+    done >"$WORK/huge/runs"
+    echo "$(awk '{ printf "%.1f\n", $1 / 1000 }' "$WORK/huge/runs" | median) $(awk '{ print $2 }' "$WORK/huge/runs" | median)"
+  }
+  cp_ms() {
+    local i start
+    for ((i = 0; i < 5; i++)); do
+      rm -f "$WORK/huge/copy"
+      start=$(date +%s%N)
+      cp --sparse=always "$huge" "$WORK/huge/copy"
+      awk -v us="$((($(date +%s%N) - start) / 1000))" 'BEGIN { printf "%.1f\n", us / 1000 }'
+    done | median
+  }
+  read -r huge_ms huge_kb < <(set_row "$huge")
+  backup=$(find "$WORK/state" -name 'HUGE.SAV.*.bak' | head -n 1)
+  backup_kb=$(($(stat -c %b "$backup") / 2))
+  read -r normal_ms normal_kb < <(set_row "$normal")
+  copy_ms=$(cp_ms)
+  echo "### d. A write-back on a 2 GB sparse save (1 MB of data), median of 5 runs"
+  echo
+  echo "| what | ms | peak RSS, KiB | on disk, KiB |"
+  echo "|---|---:|---:|---:|"
+  echo "| qvu set, 2 GB sparse save (backup included) | $huge_ms | $huge_kb | $(($(stat -c %b "$huge") / 2)) |"
+  echo "| cp --sparse=always of it | $copy_ms | | $(($(stat -c %b "$WORK/huge/copy") / 2)) |"
+  echo "| qvu set, normal save of 43,778 bytes | $normal_ms | $normal_kb | |"
+  echo "| set / cp (goal at most 1.5) | $(awk -v a="$huge_ms" -v b="$copy_ms" 'BEGIN { printf "%.2f", a / b }') | | |"
+  # A set is two programs started and six fsyncs besides the copy, which cp
+  # neither starts nor waits for: the copy's own share beside cp.
+  echo "| (set on it - set on a normal save) / cp | $(awk -v a="$huge_ms" -v n="$normal_ms" -v b="$copy_ms" 'BEGIN { printf "%.2f", (a - n) / b }') | | |"
+  echo "| peak over the normal save's (goal at most 1,024 KiB) | | $((huge_kb - normal_kb)) | |"
+  echo "| the backup qvu made | | | $backup_kb |"
+else
+  echo "### d. A write-back on a 2 GB sparse save: skipped, no holes on this file system"
+fi

@@ -3,12 +3,14 @@
 // option, the command line, which never touches the terminal.
 #include <cstdio>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <system_error>
 
 #include "cli/exit_codes.h"
 #include "cli/verbs.h"
 #include "platform/backend.h"
+#include "platform/dos_errors.h"
 #include "platform/process.h"
 #include "platform/runtime.h"
 #include "platform/shown_text.h"
@@ -61,6 +63,9 @@ int main(int argc, char** argv) {
     code = exit.code;
     message = exit.message;
     detail = exit.detail;
+  } catch (const std::bad_alloc&) {
+    code = 8;
+    detail = std::string("qvu: ") + platform::dosErrorText(8) + " (error 8)";
   }
   platform::closeTerminal();
   // Repeated once the terminal is back, so that it stays readable in the shell.

@@ -1,9 +1,13 @@
 // The backup store's list and restore, on real files.
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <functional>
 #include <regex>
 
 #include "backup_support.h"
+#include "savegame/store_names.h"
 #include "savegame/write_back.h"
 
 namespace {
@@ -21,14 +25,29 @@ class Restore : public ::testing::Test {
     SaveSnapshot seen;
     ASSERT_EQ(ReadSave(save.string(), record, seen), 0);
     record.Sites[0].Ore.set(static_cast<std::uint16_t>(record.Sites[0].Ore.get() + 1));
-    const WriteBackCheck check = PrepareWriteBack(save.string(), seen);
-    ASSERT_TRUE(check.backedUp);
-    ASSERT_EQ(CommitWriteBack(save.string(), record, check, seen), 0);
+    WriteBackRequest request;
+    request.path = save.string();
+    request.seen = &seen;
+    request.change = [&](const SavedGame&, SavedGame& out) {
+      out = record;
+      return 0;
+    };
+    request.ask = [](const WriteBackCheck&) { return false; };
+    const WriteBackOutcome outcome = WriteBack(request);
+    ASSERT_TRUE(outcome.check.backedUp);
+    ASSERT_TRUE(outcome.written);
+  }
+  RestoreOutcome RestoreNamed(const std::string& which, bool noBackup = false) {
+    RestoreRequest request;
+    request.savePath = save.string();
+    request.which = which;
+    request.noBackup = noBackup;
+    return RestoreBackup(request);
   }
   std::string RestoreNewest() {
-    std::string restored;
-    EXPECT_EQ(RestoreBackup(save.string(), nullptr, restored), 0);
-    return restored;
+    const RestoreOutcome outcome = RestoreNamed("");
+    EXPECT_EQ(outcome.error, 0);
+    return outcome.restoredName;
   }
 
   TempDir dir;
@@ -95,42 +114,52 @@ TEST_F(Restore, ANamedBackupIsBroughtBack) {
   const auto backups = BackupsOf(save);
   ASSERT_EQ(backups.size(), 2u);
   ASSERT_EQ(ReadBytes(backups[1].path), first);
-  std::string restored;
-  ASSERT_EQ(RestoreBackup(save.string(), &backups[1], restored), 0);
-  EXPECT_EQ(restored, backups[1].name);
+  const RestoreOutcome outcome = RestoreNamed(backups[1].name);
+  ASSERT_EQ(outcome.error, 0);
+  EXPECT_EQ(outcome.restoredName, backups[1].name);
   EXPECT_EQ(ReadBytes(save), first);
 }
 
 TEST_F(Restore, NothingToRestoreIsAnErrorAndWritesNothing) {
   const Bytes bytes = SaveBytes(7);
   WriteBytes(save, bytes);
-  std::string restored;
-  EXPECT_EQ(RestoreBackup(save.string(), nullptr, restored), BackupNoneToRestore);
-  BackupEntry unknown;
-  unknown.name = "GAME1.SAV.20200101T000000Z.bak";
-  EXPECT_EQ(RestoreBackup(save.string(), &unknown, restored), 2);
+  EXPECT_EQ(RestoreNamed("").error, BackupNoneToRestore);
+  EXPECT_EQ(RestoreNamed("GAME1.SAV.20200101T000000Z.bak").error, 2);
   EXPECT_EQ(ReadBytes(save), bytes);
   EXPECT_TRUE(BackupsOf(save).empty());
   EXPECT_STREQ(BackupErrorText(BackupNoneToRestore), "the save has no backup to restore");
 }
 
-// A restore never writes the save without first keeping what it replaces.
+// A restore never writes the save without first keeping what it replaces,
+// unless told to.
 TEST_F(Restore, ARestoreThatCannotKeepTheFileWritesNothing) {
-  EditedOnce(SaveBytes(8));
+  const Bytes kept = SaveBytes(8, 43900);
+  EditedOnce(kept);
+  const Bytes longer = SaveBytes(9, 50000);
+  WriteBytes(save, longer);
+  // Room for the backup brought back, none for a copy of the longer save.
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  rlimit limited = before;
+  limited.rlim_cur = 45000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  const RestoreOutcome refused = RestoreNamed("");
+  const RestoreOutcome forced = RestoreNamed("", true);
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  EXPECT_EQ(refused.error, BackupCouldNotBeMade);
+  EXPECT_EQ(BackupProblemWords(refused.backupError), "disk full");
+  EXPECT_EQ(forced.error, 0);
+  EXPECT_EQ(ReadBytes(save), kept);
+  EXPECT_EQ(BackupsOf(save).size(), 1u);
+}
+
+// A store that others may write into is no place for backups: nothing is
+// read from it.
+TEST_F(Restore, NothingIsRestoredFromAStoreThatIsNotPrivate) {
+  EditedOnce(SaveBytes(10));
   const Bytes current = ReadBytes(save);
-  std::string folder;
-  ASSERT_EQ(BackupFolder(save.string(), folder), 0);
-  // A newest backup from a clock far ahead, and every name that the backup
-  // of the replaced file could take after it already in use (as folders,
-  // which root cannot write into as files either).
-  const std::string newest = "GAME1.SAV.20991231T235959Z";
-  WriteBytes(fs::path(folder) / (newest + ".bak"), Bytes(43778, 'F'));
-  for (int counter = 2; counter < 200; ++counter) {
-    fs::create_directory(fs::path(folder) /
-                         (newest + "." + std::to_string(counter) + ".before-restore.bak"));
-  }
-  std::string restored;
-  EXPECT_EQ(RestoreBackup(save.string(), nullptr, restored), platform::DosFileExists);
+  fs::permissions(store.folder() / "qvu", fs::perms::group_write, fs::perm_options::add);
+  EXPECT_EQ(RestoreNamed("", true).error, BackupNotPrivate);
   EXPECT_EQ(ReadBytes(save), current);
 }
 
@@ -162,6 +191,165 @@ TEST_F(Restore, TheListGivesTimeAndSizeNewestFirst) {
     WriteBytes(folder / stranger, {'x'});
   }
   EXPECT_EQ(BackupsOf(save).size(), 2u);
+}
+
+// The store is the user's alone: a folder of it that another user owns or
+// others may write into is never read or written, whoever made it.
+TEST_F(Restore, AStoreNotTheUsersAloneIsNeitherReadNorWritten) {
+  const fs::path qvu = store.folder() / "qvu";
+  const bool root = ::geteuid() == 0;
+  const struct {
+    const char* what;
+    std::function<void(const fs::path& folder)> spoil;
+    bool needsRoot;
+  } cases[] = {
+      {"qvu/ writable by its group",
+       [&](const fs::path&) {
+         fs::permissions(qvu, fs::perms::group_write, fs::perm_options::add);
+       },
+       false},
+      {"the save folder's folder writable by others",
+       [&](const fs::path& folder) {
+         fs::permissions(folder, fs::perms::others_write, fs::perm_options::add);
+       },
+       false},
+      {"backups/ a symlink to a folder of the user's",
+       [&](const fs::path&) {
+         fs::rename(qvu / "backups", store.folder() / "elsewhere");
+         fs::create_directory_symlink(store.folder() / "elsewhere", qvu / "backups");
+       },
+       false},
+      {"the save folder's folder another user's",
+       [&](const fs::path& folder) { ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0); }, true},
+      {"qvu/ another user's",
+       [&](const fs::path&) { ASSERT_EQ(::chown(qvu.c_str(), 65534, 65534), 0); }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.needsRoot && !root) continue;
+    fs::remove_all(store.folder());
+    EditedOnce(SaveBytes(11));
+    std::string folder;
+    ASSERT_EQ(BackupFolder(save.string(), folder), 0);
+    c.spoil(folder);
+    const Bytes current = ReadBytes(save);
+    std::vector<BackupEntry> listed;
+    EXPECT_EQ(ListBackups(save.string(), listed), BackupNotPrivate);
+    EXPECT_TRUE(listed.empty());
+    EXPECT_EQ(RestoreNamed("", true).error, BackupNotPrivate);
+    SavedGame record{};
+    SaveSnapshot seen;
+    ASSERT_EQ(ReadSave(save.string(), record, seen), 0);
+    WriteBackRequest request;
+    request.path = save.string();
+    request.change = [](const SavedGame& onDisk, SavedGame& out) {
+      out = onDisk;
+      out.Sites[0].Humans.set(77);
+      return 0;
+    };
+    std::string problem;
+    request.ask = [&](const WriteBackCheck& check) {
+      problem = check.backupProblem;
+      return false;
+    };
+    EXPECT_FALSE(WriteBack(request).written);
+    EXPECT_EQ(problem, "store not private");
+    EXPECT_EQ(ReadBytes(save), current);
+    fs::remove_all(store.folder());
+  }
+}
+
+// Files another program (or a clock far ahead) left in the store: a newest
+// backup is the last one made, whatever its time says and however long its
+// counter; list, prune and restore agree.
+TEST_F(Restore, TheLastBackupMadeIsTheNewestWhateverItsName) {
+  EditedOnce(SaveBytes(12));
+  std::string folder;
+  ASSERT_EQ(BackupFolder(save.string(), folder), 0);
+  const std::string future = "GAME1.SAV.20991231T235959Z";
+  WriteBytes(fs::path(folder) / (future + ".bak"), SaveBytes(13));
+  WriteBytes(fs::path(folder) / (future + ".99999999999999999999.bak"), SaveBytes(14));
+  // Complete copies only: a temporary of a program that ended early is none.
+  WriteBytes(fs::path(folder) / ".tmp.000000000000", {});
+  const Bytes before = ReadBytes(save);
+  EditedOnce(before);
+  const auto backups = BackupsOf(save);
+  ASSERT_EQ(backups.size(), 4u);
+  EXPECT_EQ(backups[0].name, future + ".100000000000000000000.bak");
+  EXPECT_EQ(ReadBytes(backups[0].path), before);
+  EXPECT_EQ(backups[1].name, future + ".99999999999999999999.bak");
+  EXPECT_EQ(backups[2].name, future + ".bak");
+  RestoreNewest();
+  EXPECT_EQ(ReadBytes(save), before);
+  // Pruning goes by the same order: the oldest made go first.
+  for (int i = 0; i < 20; ++i) EditedOnce(SaveBytes(static_cast<unsigned>(20 + i)));
+  const auto kept = BackupsOf(save);
+  ASSERT_EQ(kept.size(), 20u);
+  for (const auto& backup : kept) EXPECT_EQ(backup.time, backups[0].time) << backup.name;
+}
+
+// Names that meet: a store folder whose note names another folder of saves,
+// and a cut long name whose whole name recorded beside it is another's,
+// are passed by for the next free one.
+TEST_F(Restore, NamesThatMeetKeepTheirBackupsApart) {
+  const fs::path root = store.folder() / "qvu" / "backups";
+  const std::string canonical = fs::canonical(save.parent_path()).string();
+  const fs::path taken = root / store_names::FolderName(canonical);
+  fs::create_directories(taken);
+  fs::permissions(root.parent_path(), fs::perms::owner_all, fs::perm_options::replace);
+  fs::permissions(root, fs::perms::owner_all, fs::perm_options::replace);
+  fs::permissions(taken, fs::perms::owner_all, fs::perm_options::replace);
+  const std::string other = "/another/folder\n";
+  WriteBytes(taken / "saves-folder", Bytes(other.begin(), other.end()));
+  WriteBytes(taken / "GAME1.SAV.20200101T000000Z.bak", SaveBytes(15));
+
+  const Bytes kept = SaveBytes(16);
+  EditedOnce(kept);
+  auto backups = BackupsOf(save);
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_EQ(fs::path(backups[0].path).parent_path(), fs::path(taken.string() + "-2"));
+  EXPECT_EQ(ReadBytes(backups[0].path), kept);
+
+  // Two long names cut to one: each keeps its own series.
+  const std::string longName = std::string(130, 'L') + ".SAV";
+  const std::string safe = store_names::SafeName(longName);
+  ASSERT_TRUE(store_names::Cut(safe));
+  const std::string stranger = "another long name\n";
+  WriteBytes(fs::path(taken.string() + "-2") / (safe + ".name"),
+             Bytes(stranger.begin(), stranger.end()));
+  WriteBytes(fs::path(taken.string() + "-2") / (safe + ".20200101T000000Z.bak"), SaveBytes(17));
+  save = save.parent_path() / longName;
+  EditedOnce(kept);
+  backups = BackupsOf(save);
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_TRUE(backups[0].name.starts_with(safe + "~2.")) << backups[0].name;
+  EXPECT_EQ(ReadBytes(backups[0].path), kept);
+}
+
+// What a killed run left in the store: a note made empty is written, a
+// temporary older than a few minutes goes, a younger one (another qvu's
+// copy in progress, perhaps) stays, and neither is ever listed.
+TEST_F(Restore, WhatAKilledRunLeftIsFinishedOrTidied) {
+  const std::string canonical = fs::canonical(save.parent_path()).string();
+  const fs::path folder = store.folder() / "qvu" / "backups" / store_names::FolderName(canonical);
+  fs::create_directories(folder);
+  for (fs::path up = folder; up != store.folder(); up = up.parent_path())
+    fs::permissions(up, fs::perms::owner_all, fs::perm_options::replace);
+  WriteBytes(folder / "saves-folder", {});
+  WriteBytes(folder / ".tmp.0123456789ab", Bytes(100, 'o'));
+  fs::last_write_time(folder / ".tmp.0123456789ab",
+                      fs::file_time_type::clock::now() - std::chrono::hours(1));
+  WriteBytes(folder / ".tmp.ba9876543210", Bytes(100, 'y'));
+  const Bytes kept = SaveBytes(18);
+  EditedOnce(kept);
+  const Bytes note = ReadBytes(folder / "saves-folder");
+  EXPECT_EQ(std::string(note.begin(), note.end()), canonical + "\n");
+  EXPECT_FALSE(fs::exists(folder / ".tmp.0123456789ab"));
+  EXPECT_TRUE(fs::exists(folder / ".tmp.ba9876543210"));
+  const auto backups = BackupsOf(save);
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_EQ(fs::path(backups[0].path).parent_path(), folder);
+  EXPECT_EQ(ReadBytes(backups[0].path), kept);
 }
 
 }  // namespace

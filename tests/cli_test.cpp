@@ -3,16 +3,20 @@
 // error, and the save's bytes afterwards. The child gets no TERM and a
 // scratch HOME, XDG_STATE_HOME and XDG_CACHE_HOME.
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/sample_games.h"
@@ -438,9 +442,10 @@ TEST_F(CommandLine, NoBackupPossibleWritesNothingUnlessAllowed) {
   EXPECT_EQ(Save(), With(original, {{2, 1, 9}}));
 }
 
-TEST_F(CommandLine, AFileChangedBetweenItsReadAndItsWriteIsLeftAsItIs) {
-  // The document comes through a FIFO, which qvu opens only once it has
-  // read the save: the save is changed while the writer's open waits.
+// The whole document comes before the save is opened: a save changed while
+// the document arrives is what the document is applied to, and nothing the
+// other program wrote is lost.
+TEST_F(CommandLine, AFileChangedWhileTheDocumentArrivesIsWhatItIsAppliedTo) {
   ASSERT_EQ(mkfifo("DOC.json", 0600), 0);
   const Bytes elsewhere = With(original, {{10, 2, 4321}});
   RunOptions options;
@@ -454,10 +459,134 @@ TEST_F(CommandLine, AFileChangedBetweenItsReadAndItsWriteIsLeftAsItIs) {
     ::close(fifo);
   };
   const Result result = Qvu({"import", "G.SAV", "DOC.json"}, options);
-  EXPECT_EQ(result.code, 75);
-  EXPECT_EQ(result.err, "qvu: G.SAV: the file changed since it was read; nothing written\n");
-  EXPECT_EQ(result.out, "");
-  EXPECT_EQ(Save(), elsewhere);
+  EXPECT_EQ(result.code, 0) << result.err;
+  EXPECT_EQ(Save(), With(elsewhere, {{2, 1, 9}}));
+  std::vector<fs::path> backups;
+  for (const auto& entry : fs::recursive_directory_iterator(dir.path() / "env/state"))
+    if (entry.path().extension() == ".bak") backups.push_back(entry.path());
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_EQ(ReadBytes(backups[0]), elsewhere);
+}
+
+// Another program holds the save's lock: every verb that opens the save
+// waits as --wait says, saying so after half a second, then gives up with
+// 75; a save renamed over while the lock is waited for is not written.
+TEST_F(CommandLine, AVerbWaitsForAnotherProgramsLockAsLongAsItIsTold) {
+  using namespace std::chrono_literals;
+  const std::string waiting = "qvu: G.SAV: waiting for another program to let go of it\n";
+  const Bytes replacement = With(original, {{5, 5, 55}});
+  int held = -1;
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    std::function<void()> meanwhile;  // then the lock goes
+    int code;
+    std::string err;
+    Bytes after;
+  } cases[] = {
+      {"--wait 0 tries once",
+       {"set", "--wait", "0", "G.SAV", "3", "ore=9"},
+       [] { std::this_thread::sleep_for(700ms); },
+       75,
+       "qvu: G.SAV: locked by another program; nothing written\n",
+       original},
+      {"a reading verb gives up after its time",
+       {"sites", "--wait", "0.7", "G.SAV"},
+       [] { std::this_thread::sleep_for(1500ms); },
+       75,
+       waiting + "qvu: G.SAV: locked by another program\n",
+       original},
+      {"a writer that gets the lock in time writes",
+       {"set", "G.SAV", "3", "ore=9"},
+       [] { std::this_thread::sleep_for(800ms); },
+       0,
+       waiting,
+       With(original, {{2, 1, 9}})},
+      {"renamed over while waiting",
+       {"set", "--wait", "5", "G.SAV", "3", "ore=9"},
+       [&] {
+         std::this_thread::sleep_for(200ms);
+         WriteBytes("NEW.SAV", replacement);
+         fs::rename("NEW.SAV", "G.SAV");
+       },
+       75,
+       "qvu: G.SAV: the file was replaced while it was being opened; nothing written\n",
+       replacement},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Restore();
+    held = ::open("G.SAV", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    RunOptions options;
+    options.whileRunning = [&] {
+      if (c.meanwhile) c.meanwhile();
+      ::close(held);
+    };
+    const Result result = Qvu(c.args, options);
+    EXPECT_EQ(result.code, c.code) << result.err;
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(Save(), c.after);
+  }
+  for (const char* negative : {"-1", "-0.5"})
+    ExpectUsageError(Qvu({"sites", "--wait", negative, "G.SAV"}), "sites", "--wait");
+}
+
+// A store made by another user is not the user's: no backup, nothing
+// written, and nothing read from it.
+TEST_F(CommandLine, AStoreOfAnotherUserIsNeverUsed) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  ASSERT_EQ(Qvu({"set", "G.SAV", "3", "ore=9"}).code, 0);  // the store, root's
+  fs::permissions("G.SAV", fs::perms::all);
+  fs::permissions(dir.path(), fs::perms::all);
+  for (const char* folder : {"env", "env/state"})
+    fs::permissions(dir.path() / folder, fs::perms::all);
+  const Bytes before = Save();
+  RunOptions asNobody;
+  asNobody.asNobody = true;
+  const Result set = Qvu({"set", "G.SAV", "3", "ore=10"}, asNobody);
+  EXPECT_EQ(set.code, 73);
+  EXPECT_EQ(set.err,
+            "qvu: G.SAV: no backup could be made (store not private); nothing written "
+            "(--no-backup writes without one)\n");
+  for (const char* verb : {"backups", "restore"}) {
+    const Result result = Qvu({verb, "G.SAV"}, asNobody);
+    EXPECT_EQ(result.code, 73) << verb;
+    EXPECT_TRUE(result.err.starts_with("qvu: G.SAV: the backup store is not private"))
+        << result.err;
+  }
+  EXPECT_EQ(Save(), before);
+}
+
+// A save on a read-only disk can be viewed by every verb that does not
+// write; set says why it cannot write.
+TEST_F(CommandLine, ASaveOnAReadOnlyDiskCanBeViewed) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to mount";
+  const fs::path disk = dir.path() / "disk";
+  fs::create_directory(disk);
+  if (::mount("qvu-test", disk.c_str(), "tmpfs", 0, "size=1m") != 0)
+    GTEST_SKIP() << "cannot mount a tmpfs here";
+  fs::copy_file("G.SAV", disk / "G.SAV");
+  const bool readOnly =
+      ::mount(nullptr, disk.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+  const std::string save = (disk / "G.SAV").string();
+  if (readOnly) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"sites", save},
+                                                 {"show", save, "3"},
+                                                 {"export", save},
+                                                 {"diff", save, "G.SAV"}}) {
+      SCOPED_TRACE(args[0]);
+      const Result result = Qvu(args);
+      EXPECT_EQ(result.code, 0) << result.err;
+      EXPECT_EQ(result.err, "");
+    }
+    const Result set = Qvu({"set", "--no-backup", save, "3", "ore=9"});
+    EXPECT_EQ(set.code, 150) << set.err;
+    EXPECT_EQ(ReadBytes(disk / "G.SAV"), original);
+  }
+  ASSERT_EQ(::umount(disk.c_str()), 0);
+  if (!readOnly) GTEST_SKIP() << "cannot make the tmpfs read-only";
 }
 
 TEST_F(CommandLine, FileFaultsGiveTheirDosNumbers) {
@@ -491,6 +620,16 @@ TEST_F(CommandLine, FileFaultsGiveTheirDosNumbers) {
                                                  {"diff", c.file, "G.SAV"}}) {
       SCOPED_TRACE(args[0] + " " + c.file);
       const Result result = Qvu(args, c.file == "RO.SAV" ? asNobody : RunOptions{});
+      // A save one may read but not write can be viewed: only set fails.
+      if (c.file == "RO.SAV" && args[0] != "set") {
+        EXPECT_EQ(result.code, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        // A copy of G.SAV: no differences.
+        if (args[0] != "diff") {
+          EXPECT_NE(result.out, "");
+        }
+        continue;
+      }
       EXPECT_EQ(result.code, c.code);
       EXPECT_TRUE(result.err.starts_with(c.line)) << result.err;
       EXPECT_EQ(result.out, "");

@@ -10,7 +10,6 @@
 #include "platform/runtime.h"
 #include "sites/game_selection.h"
 #include "savegame/saved_game.h"
-#include "savegame/write_back.h"
 #include "sites/game_record.h"
 
 int main(int argc, char** argv) {

@@ -2,8 +2,9 @@
 // counts as a change on disk, what it writes, and the errors that come
 // before any of it.
 #include "savegame/write_back.h"
-#include "sites/game_record.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,8 @@
 #include <functional>
 
 #include "backup_support.h"
+#include "platform/headless/headless_backend.h"
+#include "sites/game_record.h"
 
 namespace {
 
@@ -44,15 +47,32 @@ class WriteBack : public ::testing::Test {
 
   // Loads the save as the screens do, into `record` and `seen`.
   void Load(const fs::path& path) {
-    int failedStep = 0;
-    ASSERT_EQ(ReadSave(path.string(), record, seen, &failedStep), 0) << failedStep;
+    platform::IoStep failedStep = platform::IoStep::Other;
+    ASSERT_EQ(ReadSave(path.string(), record, seen, &failedStep), 0)
+        << static_cast<int>(failedStep);
   }
-  // Prepare and commit with every question answered yes; the check.
+  // The write-back of `record` as the screens make it, with `ask` asked.
+  WriteBackRequest ScreensRequest(const fs::path& path, const WriteBackQuestion& ask) {
+    WriteBackRequest request;
+    request.path = path.string();
+    request.seen = &seen;
+    request.change = [this](const SavedGame&, SavedGame& out) {
+      out = record;
+      return 0;
+    };
+    request.ask = ask;
+    request.askWithoutLock = true;
+    return request;
+  }
+  WriteBackOutcome WriteWith(const fs::path& path, const WriteBackQuestion& ask) {
+    return ::WriteBack(ScreensRequest(path, ask));
+  }
+  // Every question answered yes; the check.
   WriteBackCheck WriteBackNow(const fs::path& path) {
-    const WriteBackCheck check = PrepareWriteBack(path.string(), seen);
-    EXPECT_EQ(check.error, 0);
-    EXPECT_EQ(CommitWriteBack(path.string(), record, check, seen), 0);
-    return check;
+    const WriteBackOutcome outcome = WriteWith(path, [](const WriteBackCheck&) { return true; });
+    EXPECT_EQ(outcome.error, 0);
+    EXPECT_TRUE(outcome.written);
+    return outcome.check;
   }
 
   TempDir dir;
@@ -71,13 +91,15 @@ TEST_F(WriteBack, KeepsTheFileAsItWasInAPrivateStoreAndWritesTheRecordInPlace) {
   EXPECT_EQ(RecordOf(record), Head(before));
   record.Sites[6].Ore.set(7);
 
-  const WriteBackCheck check = PrepareWriteBack(save.string(), seen);
-  EXPECT_EQ(check.error, 0);
+  const WriteBackOutcome outcome = WriteWith(save, [](const WriteBackCheck&) {
+    ADD_FAILURE() << "asked";
+    return false;
+  });
+  const WriteBackCheck& check = outcome.check;
+  ASSERT_EQ(outcome.error, 0);
+  EXPECT_TRUE(outcome.written);
   EXPECT_TRUE(check.backedUp);
   EXPECT_FALSE(check.changed);
-  EXPECT_FALSE(check.NeedsAnswer());
-  EXPECT_EQ(ReadBytes(save), before) << "prepared, nothing written yet";
-  ASSERT_EQ(CommitWriteBack(save.string(), record, check, seen), 0);
 
   Bytes after = before;
   after[Ore7] = 7;
@@ -195,8 +217,9 @@ TEST_F(WriteBack, EveryNameOfASaveStaysInsideTheStore) {
     EXPECT_LE(backups[0].name.size(), 255u);
     EXPECT_EQ(ReadBytes(backups[0].path), SaveBytes(static_cast<unsigned>(100 + i)));
   }
+  // Beside the backups: the folder's note, and the whole long name.
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()),
-            static_cast<long>(std::size(names)) + 1);
+            static_cast<long>(std::size(names)) + 2);
 }
 
 // What counts as a change since the load. The check backs up what the
@@ -256,11 +279,21 @@ TEST_F(WriteBack, AChangeOnDiskIsAnotherFileOrAnotherRecord) {
     const Bytes targetBefore = c.throughLink ? ReadBytes(target) : Bytes{};
     record.Sites[1].Robots.set(1234);
 
-    const WriteBackCheck check = PrepareWriteBack(save.string(), seen);
-    EXPECT_EQ(check.error, 0);
+    bool asked = false;
+    const WriteBackOutcome outcome = WriteWith(save, [&](const WriteBackCheck& check) {
+      asked = true;
+      EXPECT_TRUE(check.changed);
+      EXPECT_EQ(ReadBytes(save), changed) << "nothing written before the answer";
+      return false;
+    });
+    const WriteBackCheck& check = outcome.check;
+    EXPECT_EQ(outcome.error, 0);
+    EXPECT_EQ(asked, c.changed);
     EXPECT_EQ(check.changed, c.changed);
-    EXPECT_EQ(check.NeedsAnswer(), c.changed);
-    EXPECT_EQ(ReadBytes(save), changed) << "nothing written before the answer";
+    EXPECT_EQ(outcome.written, !c.changed);
+    if (c.changed) {
+      EXPECT_EQ(ReadBytes(save), changed) << "answered no";
+    }
     if (c.throughLink) {
       EXPECT_EQ(ReadBytes(target), targetBefore);
     }
@@ -269,16 +302,25 @@ TEST_F(WriteBack, AChangeOnDiskIsAnotherFileOrAnotherRecord) {
   }
 }
 
-TEST_F(WriteBack, AFileChangedAgainAfterTheCheckIsNotWritten) {
+// The lock is let go while a person answers: a file changed meanwhile is
+// not written on that answer.
+TEST_F(WriteBack, AFileChangedWhileTheQuestionIsUpIsNotWrittenOnThatAnswer) {
   WriteBytes(save, SaveBytes(7));
   Load(save);
+  // Another file now, with the same bytes: asked.
+  fs::rename(save, saves / "OLD.SAV");
+  fs::copy_file(saves / "OLD.SAV", save);
   record.Sites[0].Ore.set(1);
-  const WriteBackCheck check = PrepareWriteBack(save.string(), seen);
   Bytes newer = ReadBytes(save);
   newer[Ore7] ^= 0x40;
-  WriteBytes(save, newer);
+  int questions = 0;
   const SaveSnapshot before = seen;
-  EXPECT_EQ(CommitWriteBack(save.string(), record, check, seen), WriteBackChangedAgain);
+  const WriteBackOutcome outcome = WriteWith(save, [&](const WriteBackCheck&) {
+    if (++questions == 1) WriteBytes(save, newer);
+    return questions == 1;
+  });
+  EXPECT_EQ(questions, 2);
+  EXPECT_FALSE(outcome.written);
   EXPECT_EQ(ReadBytes(save), newer);
   EXPECT_EQ(RecordOf(seen.record), RecordOf(before.record));
 }
@@ -286,6 +328,8 @@ TEST_F(WriteBack, AFileChangedAgainAfterTheCheckIsNotWritten) {
 // The write-back of the screens' record: asked again, with a new backup,
 // each time the file changes while the question is up.
 TEST_F(WriteBack, WhileTheFileKeepsChangingTheQuestionComesAgain) {
+  platform::HeadlessBackend backend;
+  platform::start(backend);
   WriteBytes(save, SaveBytes(8));
   assignFile(GameFile, save.string(), SavedGameSize);
   ReadGameRecord();
@@ -314,6 +358,8 @@ TEST_F(WriteBack, WhileTheFileKeepsChangingTheQuestionComesAgain) {
 }
 
 TEST_F(WriteBack, AnAbandonedWriteBackWritesNothing) {
+  platform::HeadlessBackend backend;
+  platform::start(backend);
   WriteBytes(save, SaveBytes(9));
   assignFile(GameFile, save.string(), SavedGameSize);
   ReadGameRecord();
@@ -327,21 +373,22 @@ TEST_F(WriteBack, AnAbandonedWriteBackWritesNothing) {
 
 // The errors of the open come first: nothing is backed up, nothing asked.
 TEST_F(WriteBack, AFileThatCannotBeOpenedOrIsShortFailsBeforeAnyBackup) {
+  using platform::IoStep;
   const struct {
     const char* what;
     std::function<void()> change;
     int error;
-    int failedStep;
+    IoStep failedStep;
   } cases[] = {
-      {"removed", [&] { fs::remove(save); }, 2, 1},
-      {"folder removed", [&] { fs::remove_all(saves); }, 3, 1},
+      {"removed", [&] { fs::remove(save); }, 2, IoStep::Open},
+      {"folder removed", [&] { fs::remove_all(saves); }, 3, IoStep::Open},
       {"a folder now",
        [&] {
          fs::remove(save);
          fs::create_directory(save);
        },
-       5, 1},
-      {"shrunk", [&] { fs::resize_file(save, 43777); }, 101, 2},
+       5, IoStep::Open},
+      {"shrunk", [&] { fs::resize_file(save, 43777); }, 101, IoStep::Read},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -349,10 +396,13 @@ TEST_F(WriteBack, AFileThatCannotBeOpenedOrIsShortFailsBeforeAnyBackup) {
     WriteBytes(save, SaveBytes(10));
     Load(save);
     c.change();
-    const WriteBackCheck check = PrepareWriteBack(save.string(), seen);
-    EXPECT_EQ(check.error, c.error);
-    EXPECT_EQ(check.failedStep, c.failedStep);
-    EXPECT_FALSE(check.NeedsAnswer());
+    const WriteBackOutcome outcome = WriteWith(save, [](const WriteBackCheck&) {
+      ADD_FAILURE() << "asked";
+      return true;
+    });
+    EXPECT_EQ(outcome.error, c.error);
+    EXPECT_EQ(outcome.failedStep, c.failedStep);
+    EXPECT_FALSE(outcome.written);
     EXPECT_FALSE(fs::exists(store.folder())) << "no store made";
     fs::remove_all(saves);
   }
@@ -390,21 +440,61 @@ TEST_F(WriteBack, AStoreThatCannotBeWrittenAsksWithTheReason) {
     WriteBytes(save, SaveBytes(11));
     Load(save);
     c.spoil();
-    const WriteBackCheck check = PrepareWriteBack(save.string(), seen);
+    record.Sites[6].Ore.set(7);
+    // Yes, and the record is written all the same.
+    const WriteBackOutcome outcome = WriteWith(save, [&](const WriteBackCheck& check) {
+      EXPECT_FALSE(check.backedUp);
+      EXPECT_FALSE(check.changed);
+      EXPECT_EQ(check.backupProblem, c.words);
+      EXPECT_LE(check.backupProblem.size(), 20u);
+      EXPECT_NE(ReadBytes(save)[Ore7], 7) << "asked before the write";
+      return true;
+    });
     setenv("XDG_STATE_HOME", store.folder().c_str(), 1);
     setenv("HOME", home.c_str(), 1);
     fs::remove_all(store.folder());
-    EXPECT_EQ(check.error, 0);
-    EXPECT_FALSE(check.backedUp);
-    EXPECT_FALSE(check.changed);
-    EXPECT_TRUE(check.NeedsAnswer());
-    EXPECT_EQ(check.backupProblem, c.words);
-    EXPECT_LE(check.backupProblem.size(), 20u);
-    // Yes, and the record is written all the same.
-    record.Sites[6].Ore.set(7);
-    ASSERT_EQ(CommitWriteBack(save.string(), record, check, seen), 0);
+    EXPECT_EQ(outcome.error, 0);
+    EXPECT_TRUE(outcome.written);
     EXPECT_EQ(ReadBytes(save)[Ore7], 7);
   }
+}
+
+// The save renamed over while the write-back waits for another program's
+// lock: the lock taken is on the file renamed away, which is never
+// written; the file the path leads to now is a changed one, asked about.
+TEST_F(WriteBack, ASaveRenamedOverWhileTheLockIsAwaitedIsAskedAbout) {
+  WriteBytes(save, SaveBytes(12));
+  Load(save);
+  record.Sites[0].Ore.set(4321);
+  const int other = ::open(save.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+  const fs::path away = saves / "AWAY.SAV";
+  fs::create_hard_link(save, away);
+  const Bytes replacement = SaveBytes(13);
+  bool asked = false;
+  WriteBackRequest request = ScreensRequest(save, [&](const WriteBackCheck& check) {
+    asked = true;
+    EXPECT_TRUE(check.changed);
+    EXPECT_EQ(ReadBytes(BackupsOf(save)[0].path), replacement);
+    return true;
+  });
+  int waits = 0;
+  request.wait.waiting = [&](double) {
+    if (++waits == 1) {
+      WriteBytes(saves / "NEW.SAV", replacement);
+      fs::rename(saves / "NEW.SAV", save);
+      ::close(other);
+    }
+    return true;
+  };
+  const WriteBackOutcome outcome = ::WriteBack(request);
+  EXPECT_EQ(outcome.error, 0);
+  EXPECT_TRUE(outcome.written);
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(waits, 1);
+  EXPECT_EQ(ReadBytes(away), SaveBytes(12));
+  EXPECT_EQ(Head(ReadBytes(save)), RecordOf(record));
 }
 
 }  // namespace

@@ -17,8 +17,9 @@
 #include "cli/sample_games.h"
 #include "cli/site_args.h"
 #include "cli/site_json.h"
-#include "platform/dos_errors.h"
 #include "platform/directory_search.h"
+#include "platform/dos_errors.h"
+#include "platform/process.h"
 #include "platform/shown_text.h"
 #include "platform/standard_input.h"
 #include "savegame/backup_store.h"
@@ -51,15 +52,41 @@ int ReportUsage(const std::string& verb, const std::string& message) {
 // The line on standard error for a number a file step, the write-back or
 // the backup store gave.
 int ReportFault(const std::string& path, int number) {
-  const bool storeOwn =
-      number == BackupNoHome || number == BackupNoneToRestore || number == platform::DosFileExists;
+  if (number == platform::LockGivenUp || number == WriteBackPathMoved) {
+    ErrorLine("qvu: " + path + ": " + BackupErrorText(number) + "; nothing written");
+    return ExitChangedOnDisk;
+  }
+  const bool storeOwn = number == BackupNoHome || number == BackupNotPrivate ||
+                        number == BackupNoneToRestore || number == platform::DosFileExists;
   if (storeOwn)
     ErrorLine("qvu: " + path + ": " + BackupErrorText(number) + " (error " +
               std::to_string(number) + ")");
   else
     ErrorLine(platform::fileFaultLine(path, number));
   // The store's numbers beyond a byte cannot be exit codes.
-  return number == BackupNoHome ? ExitNoBackup : number;
+  return number == BackupNoHome || number == BackupNotPrivate ? ExitNoBackup : number;
+}
+
+int ReportNoBackup(const std::string& path, const std::string& problem) {
+  ErrorLine("qvu: " + path + ": no backup could be made (" + problem +
+            "); nothing written (--no-backup writes without one)");
+  return ExitNoBackup;
+}
+
+// How the verbs wait for a save another program holds locked: a word on
+// standard error after half a second, and at most `seconds` in all.
+platform::LockWait CommandLineWait(const std::string& path, double seconds) {
+  platform::LockWait wait;
+  wait.waiting = [path, seconds, told = false](double waited) mutable {
+    if (waited >= seconds) return false;
+    if (waited >= 0.5 && !told) {
+      ErrorLine("qvu: " + path + ": waiting for another program to let go of it");
+      told = true;
+    }
+    platform::sleepMilliseconds(static_cast<int>(std::min(0.05, seconds - waited) * 1000) + 1);
+    return true;
+  };
+  return wait;
 }
 
 void Print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
@@ -103,8 +130,15 @@ struct LoadedSave {
   SaveSnapshot seen;
 };
 
-int LoadSave(const std::string& path, LoadedSave& save) {
-  const int error = ReadSave(path, *save.record, save.seen);
+// A save read by a verb that writes nothing: opened for reading alone,
+// under a shared lock.
+int LoadSave(const std::string& path, LoadedSave& save, double waitSeconds) {
+  const int error =
+      ReadSave(path, *save.record, save.seen, nullptr, CommandLineWait(path, waitSeconds), true);
+  if (error == platform::LockGivenUp) {
+    ErrorLine("qvu: " + path + ": " + BackupErrorText(error));
+    return ExitChangedOnDisk;
+  }
   return error == 0 ? 0 : ReportFault(path, error);
 }
 
@@ -160,9 +194,9 @@ std::string SiteTableRow(const SavedGame& game, int site) {
   return line + "\n";
 }
 
-int ShowSites(const std::string& path, const std::string* siteArg, bool json) {
+int ShowSites(const std::string& path, const std::string* siteArg, bool json, double waitSeconds) {
   LoadedSave save;
-  if (const int error = LoadSave(path, save)) return error;
+  if (const int error = LoadSave(path, save, waitSeconds)) return error;
   std::vector<int> sites;
   if (siteArg == nullptr) {
     for (int site = 0; site < UsedSites; ++site) sites.push_back(site);
@@ -191,7 +225,14 @@ struct WriteOptions {
   bool noBackup = false;
   bool json = false;
   bool force = false;  // import: even when the save changed since the export
+  double waitSeconds = 10;
 };
+
+// What a verb's change of the record gives when it writes nothing.
+constexpr int NothingToWrite = 2001;   // no value changes, or a dry run
+constexpr int RefusedByUsage = 2002;   // a SITE that the file does not hold
+constexpr int RefusedDocument = 2003;  // a document that does not fit the file
+constexpr int RefusedStale = 2004;     // a document exported before the save changed
 
 void PrintChanges(const std::string& path, const SavedGame& game,
                   const std::vector<ValueChange>& changes, const WriteOptions& options,
@@ -214,35 +255,43 @@ void PrintChanges(const std::string& path, const SavedGame& game,
   Print(lines);
 }
 
-int WriteChanges(const std::string& path, LoadedSave& save, const SavedGame& changed,
-                 const std::vector<ValueChange>& changes, const WriteOptions& options) {
-  if (changes.empty() || options.dryRun) {
-    PrintChanges(path, changed, changes, options, false);
-    if (options.dryRun && !changes.empty())
-      ErrorLine("qvu: " + path + ": a dry run; nothing written");
-    return 0;
+// The changes a verb makes, made under the lock on what the file holds
+// then: `change` fills `shown` (the record as changed) and `changes`, and
+// gives 0, NothingToWrite or its refusal (`refusal` then says why).
+struct VerbChange {
+  std::unique_ptr<SavedGame> shown = std::make_unique<SavedGame>();
+  std::vector<ValueChange> changes;
+  std::string refusal;
+};
+
+// One write-back: one exclusive lock from the read to the fsync, so that
+// commands on one save queue rather than fail.
+int WriteChanges(const std::string& path, VerbChange& verb, const WriteBackChange& change,
+                 const WriteOptions& options) {
+  WriteBackRequest request;
+  request.path = path;
+  request.change = change;
+  request.ask = [&options](const WriteBackCheck& check) {
+    return check.backedUp || options.noBackup;
+  };
+  request.wait = CommandLineWait(path, options.waitSeconds);
+  const WriteBackOutcome outcome = WriteBack(request);
+  switch (outcome.error) {
+    case RefusedByUsage: throw UsageError{verb.refusal};
+    case RefusedDocument: ErrorLine(verb.refusal); return ExitUsage;
+    case RefusedStale: ErrorLine(verb.refusal); return ExitChangedOnDisk;
+    case NothingToWrite:
+      PrintChanges(path, *verb.shown, verb.changes, options, false);
+      if (options.dryRun && !verb.changes.empty())
+        ErrorLine("qvu: " + path + ": a dry run; nothing written");
+      return 0;
+    default: break;
   }
-  const WriteBackCheck check = PrepareWriteBack(path, save.seen);
-  if (check.error != 0) return ReportFault(path, check.error);
-  if (check.changed) {
-    ErrorLine("qvu: " + path + ": the file changed since it was read; nothing written");
-    return ExitChangedOnDisk;
-  }
-  if (!check.backedUp && !options.noBackup) {
-    ErrorLine("qvu: " + path + ": no backup could be made (" + check.backupProblem +
-              "); nothing written (--no-backup writes without one)");
-    return ExitNoBackup;
-  }
-  const int result = CommitWriteBack(path, changed, check, save.seen);
-  if (result == WriteBackChangedAgain) {
-    ErrorLine("qvu: " + path +
-              ": the file changed while it was being written back; nothing written");
-    return ExitChangedOnDisk;
-  }
-  if (result != 0) return ReportFault(path, result);
-  if (!check.backedUp)
-    ErrorLine("qvu: " + path + ": written without a backup (" + check.backupProblem + ")");
-  PrintChanges(path, changed, changes, options, true);
+  if (outcome.error != 0) return ReportFault(path, outcome.error);
+  if (!outcome.written) return ReportNoBackup(path, outcome.check.backupProblem);
+  if (!outcome.check.backedUp)
+    ErrorLine("qvu: " + path + ": written without a backup (" + outcome.check.backupProblem + ")");
+  PrintChanges(path, *verb.shown, verb.changes, options, true);
   return 0;
 }
 
@@ -284,18 +333,24 @@ std::vector<SetGroup> ParseSetWords(const std::vector<std::string>& words) {
 int SetValues(const std::string& path, const std::vector<std::string>& words,
               const WriteOptions& options) {
   const std::vector<SetGroup> groups = ParseSetWords(words);
-  LoadedSave save;
-  if (const int error = LoadSave(path, save)) return error;
-  auto changed = std::make_unique<SavedGame>(*save.record);
-  std::vector<ValueChange> changes;
-  for (const SetGroup& group : groups) {
-    const SiteChoice choice = ChooseSites(*save.record, group.site);
-    if (!choice.error.empty()) throw UsageError{choice.error};
-    for (const int site : choice.sites)
-      for (const auto& [field, value] : group.values)
-        ApplyChange(*changed, changes, *save.record, site, *field, value);
-  }
-  return WriteChanges(path, save, *changed, changes, options);
+  VerbChange verb;
+  const auto change = [&](const SavedGame& onDisk, SavedGame& record) {
+    record = onDisk;
+    verb.changes.clear();
+    for (const SetGroup& group : groups) {
+      const SiteChoice choice = ChooseSites(onDisk, group.site);
+      if (!choice.error.empty()) {
+        verb.refusal = choice.error;
+        return RefusedByUsage;
+      }
+      for (const int site : choice.sites)
+        for (const auto& [field, value] : group.values)
+          ApplyChange(record, verb.changes, onDisk, site, *field, value);
+    }
+    *verb.shown = record;
+    return verb.changes.empty() || options.dryRun ? NothingToWrite : 0;
+  };
+  return WriteChanges(path, verb, change, options);
 }
 
 // The document from a file or standard input, read no further than the
@@ -325,35 +380,41 @@ int ImportValues(const std::string& path, std::string documentPath, const WriteO
     throw UsageError{
         "import reads its JSON from a file or from standard input, which is a "
         "terminal here: give a file, or pipe the document in"};
-  // The save first: what it holds when the document has arrived is what
-  // the write-back checks the file against.
-  LoadedSave save;
-  if (const int error = LoadSave(path, save)) return error;
+  // The whole document before the save is opened: a pipe from an export
+  // of the same save would otherwise wait for its lock for ever.
   const std::string documentName = documentPath.empty() ? "standard input" : documentPath;
   std::string text;
   if (const int error = ReadDocument(documentPath, text)) return ReportFault(documentName, error);
-  auto changed = std::make_unique<SavedGame>(*save.record);
-  std::vector<ValueChange> changes;
-  std::string fingerprint;
-  const std::string problem = ReadSitesDocument(text, *save.record, *changed, changes, fingerprint);
-  if (!options.force && !DocumentMatches(fingerprint, *save.record)) {
-    ErrorLine("qvu: " + path + ": changed since it was exported (the document's fingerprint is " +
-              "not the save's); nothing written (--force applies it all the same)");
-    return ExitChangedOnDisk;
-  }
-  if (!problem.empty()) {
-    ErrorLine("qvu: " + documentName + ": " + problem + "; nothing written");
-    return ExitUsage;
-  }
-  return WriteChanges(path, save, *changed, changes, options);
+  VerbChange verb;
+  const auto change = [&](const SavedGame& onDisk, SavedGame& record) {
+    // The document is checked against, and applied to, what the file holds
+    // at the locked read, before any backup.
+    record = onDisk;
+    verb.changes.clear();
+    std::string fingerprint;
+    const std::string problem = ReadSitesDocument(text, onDisk, record, verb.changes, fingerprint);
+    if (!options.force && !DocumentMatches(fingerprint, onDisk)) {
+      verb.refusal = "qvu: " + path +
+                     ": changed since it was exported (the document's fingerprint is not the "
+                     "save's); nothing written (--force applies it all the same)";
+      return RefusedStale;
+    }
+    if (!problem.empty()) {
+      verb.refusal = "qvu: " + documentName + ": " + problem + "; nothing written";
+      return RefusedDocument;
+    }
+    *verb.shown = record;
+    return verb.changes.empty() || options.dryRun ? NothingToWrite : 0;
+  };
+  return WriteChanges(path, verb, change, options);
 }
 
 // ---- diff
 
-int DiffSaves(const std::string& pathA, const std::string& pathB, bool json) {
+int DiffSaves(const std::string& pathA, const std::string& pathB, bool json, double waitSeconds) {
   LoadedSave a, b;
-  if (const int error = LoadSave(pathA, a)) return error;
-  if (const int error = LoadSave(pathB, b)) return error;
+  if (const int error = LoadSave(pathA, a, waitSeconds)) return error;
+  if (const int error = LoadSave(pathB, b, waitSeconds)) return error;
   ordered_json list = ordered_json::array();
   std::string table;
   for (int site = 0; site < UsedSites; ++site) {
@@ -414,22 +475,29 @@ int ShowBackups(const std::string& path, bool json) {
   return 0;
 }
 
-int RestoreFromBackup(const std::string& path, const std::string& which) {
-  std::vector<BackupEntry> backups;
-  const BackupEntry* chosen = nullptr;
+int RestoreFromBackup(const std::string& path, const std::string& which, bool noBackup,
+                      double waitSeconds) {
+  RestoreRequest request;
+  request.savePath = path;
+  request.noBackup = noBackup;
+  request.wait = CommandLineWait(path, waitSeconds);
   if (!which.empty()) {
+    std::vector<BackupEntry> backups;
     if (const int error = ListBackups(path, backups)) return ReportFault(path, error);
     const bool isNumber =
         which.find_first_not_of("0123456789") == std::string::npos && which.size() <= 4;
     for (std::size_t i = 0; i < backups.size(); ++i)
-      if (isNumber ? std::stoul(which) == i + 1 : backups[i].name == which) chosen = &backups[i];
-    if (chosen == nullptr)
+      if (isNumber ? std::stoul(which) == i + 1 : backups[i].name == which)
+        request.which = backups[i].name;
+    if (request.which.empty())
       throw UsageError{path + " has no backup " + (isNumber ? "number " : "named ") + which +
                        " (see qvu backups " + path + ")"};
   }
-  std::string restored;
-  if (const int error = RestoreBackup(path, chosen, restored)) return ReportFault(path, error);
-  Print(Shown(path) + ": restored from " + Shown(restored) + "\n");
+  const RestoreOutcome outcome = RestoreBackup(request);
+  if (outcome.error == BackupCouldNotBeMade)
+    return ReportNoBackup(path, BackupProblemWords(outcome.backupError));
+  if (outcome.error != 0) return ReportFault(path, outcome.error);
+  Print(Shown(path) + ": restored from " + Shown(outcome.restoredName) + "\n");
   return 0;
 }
 
@@ -530,8 +598,13 @@ A FIELD is ore, energy, life-support, humans or robots; a VALUE 0 to 9999, in
 decimal, or on the command line only as $ and hex digits ('ore=$270F').
 Every write, here and in the editor, first copies the whole save into the
 backup store, $XDG_STATE_HOME/qvu/backups (~/.local/state/qvu/backups), which
-keeps the newest 20 of each save; a save that changed on disk since it was
-read is never written over unasked (the editor asks, the verbs exit 75).
+keeps the newest 20 of each save and must be yours alone (no folder of it
+writable by others); a save that changed on disk since it was read is never
+written over unasked (the editor asks). set, import and restore hold one
+lock on the save from their read to their write, so commands on one save
+queue; import reads its whole document first. sites, show, export and diff
+open the save for reading only. A save another program holds locked is
+waited for at most --wait SECONDS (default 10; 0 tries once), then exit 75.
 export and sites --json give the record's fingerprint: import refuses a
 document whose save changed since (75) unless --force. For import, JSON -
 is standard input. Names with control bytes show as $'\033' on a terminal.
@@ -574,6 +647,14 @@ CLI::Option* JsonFlag(CLI::App& verb, Arguments& given) {
   return verb.add_flag("--json", given.json, "Print JSON for scripts");
 }
 
+// Every verb that opens a save waits for another program's lock.
+void WaitOption(CLI::App& verb, Arguments& given) {
+  verb.add_option("--wait", given.options.waitSeconds,
+                  "Wait at most SECONDS for another program's lock (default 10; 0 tries once)")
+      ->check(CLI::NonNegativeNumber)
+      ->option_text("SECONDS");
+}
+
 void WriteFlags(CLI::App& verb, Arguments& given) {
   verb.add_flag("--json", given.options.json, "Print the changes as JSON");
   verb.add_flag("-n,--dry-run", given.options.dryRun, "Show what would change; write nothing");
@@ -606,29 +687,39 @@ constexpr Verb Verbs[] = {
      [](CLI::App& verb, Arguments& given) {
        verb.add_option("FILE", given.file, "The save")->required();
        JsonFlag(verb, given);
+       WaitOption(verb, given);
      },
-     [](const Arguments& given) { return ShowSites(given.file, nullptr, given.json); }},
+     [](const Arguments& given) {
+       return ShowSites(given.file, nullptr, given.json, given.options.waitSeconds);
+     }},
     {"show", "One site's name and five values",
      [](CLI::App& verb, Arguments& given) {
        verb.add_option("FILE", given.file, "The save")->required();
        verb.add_option("SITE", given.site, "Number, name or all")->required();
        JsonFlag(verb, given);
+       WaitOption(verb, given);
      },
-     [](const Arguments& given) { return ShowSites(given.file, &given.site, given.json); }},
+     [](const Arguments& given) {
+       return ShowSites(given.file, &given.site, given.json, given.options.waitSeconds);
+     }},
     {"set", "Set values: SITE FIELD=VALUE... [SITE FIELD=VALUE...]...",
      [](CLI::App& verb, Arguments& given) {
        verb.add_option("FILE", given.file, "The save")->required();
        verb.add_option("CHANGES", given.words, "SITE, then one or more FIELD=VALUE, repeated")
            ->required();
        WriteFlags(verb, given);
+       WaitOption(verb, given);
      },
      [](const Arguments& given) { return SetValues(given.file, given.words, given.options); }},
     {"export", "All 49 sites as JSON",
      [](CLI::App& verb, Arguments& given) {
        verb.add_option("FILE", given.file, "The save")->required();
        verb.add_flag("--json", given.json, "JSON, as always here");
+       WaitOption(verb, given);
      },
-     [](const Arguments& given) { return ShowSites(given.file, nullptr, true); }},
+     [](const Arguments& given) {
+       return ShowSites(given.file, nullptr, true, given.options.waitSeconds);
+     }},
     {"import", "Set the values a JSON document gives (as export writes)",
      [](CLI::App& verb, Arguments& given) {
        verb.add_option("FILE", given.file, "The save")->required();
@@ -636,6 +727,7 @@ constexpr Verb Verbs[] = {
        WriteFlags(verb, given);
        verb.add_flag("--force", given.options.force,
                      "Apply it even when the save changed since the export");
+       WaitOption(verb, given);
      },
      [](const Arguments& given) {
        return ImportValues(given.file, given.document, given.options);
@@ -645,8 +737,11 @@ constexpr Verb Verbs[] = {
        verb.add_option("A", given.file, "One save")->required();
        verb.add_option("B", given.fileB, "The other save")->required();
        JsonFlag(verb, given);
+       WaitOption(verb, given);
      },
-     [](const Arguments& given) { return DiffSaves(given.file, given.fileB, given.json); }},
+     [](const Arguments& given) {
+       return DiffSaves(given.file, given.fileB, given.json, given.options.waitSeconds);
+     }},
     {"backups", "The backups of a save, newest first, numbered",
      [](CLI::App& verb, Arguments& given) {
        verb.add_option("FILE", given.file, "The save")->required();
@@ -657,13 +752,19 @@ constexpr Verb Verbs[] = {
      [](CLI::App& verb, Arguments& given) {
        verb.add_option("FILE", given.file, "The save")->required();
        verb.add_option("BACKUP", given.backup, "A number or a name from qvu backups");
+       verb.add_flag(
+           "--no-backup", given.options.noBackup,
+           "Restore even when the save as it is cannot be backed up (one is still tried)");
+       WaitOption(verb, given);
      },
-     [](const Arguments& given) { return RestoreFromBackup(given.file, given.backup); }},
+     [](const Arguments& given) {
+       return RestoreFromBackup(given.file, given.backup, given.options.noBackup,
+                                given.options.waitSeconds);
+     }},
     {"samples", "Write sample saves into DIR to try qvu on",
      [](CLI::App& verb, Arguments& given) {
        verb.add_option("DIR", given.directory, "The folder (made when missing)")->required();
-       verb.add_option("--many", given.many,
-                       "GAME001.SAV to GAMEnnn.SAV instead, N from 1 to 999")
+       verb.add_option("--many", given.many, "GAME001.SAV to GAMEnnn.SAV instead, N from 1 to 999")
            ->check(CLI::Range(1, samples::MostSamples))
            ->option_text("N");
      },

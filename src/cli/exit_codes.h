@@ -10,7 +10,7 @@ constexpr int ExitDiffers = 1;          // diff: some values differ
 constexpr int ExitNoTerminal = 1;       // the screens have no terminal to run on
 constexpr int ExitUsage = 64;           // a bad command line
 constexpr int ExitNoBackup = 73;        // no backup could be made, so nothing was written
-constexpr int ExitChangedOnDisk = 75;   // the file changed between its read and its write
+constexpr int ExitChangedOnDisk = 75;   // locked, replaced, or changed since the export
 constexpr int ExitNoCommandLine = 127;  // qvu found no qvu-cli to run
 
 struct ExitCode {
@@ -23,8 +23,10 @@ inline constexpr ExitCode ExitCodes[] = {
     {ExitDiffers, "diff found differences, or the screens have no terminal (or TERM=dumb)"},
     {BackupNoneToRestore, "restore found no backup to restore"},
     {ExitUsage, "a bad command line or document"},
-    {ExitNoBackup, "no backup could be made (nothing written)"},
-    {ExitChangedOnDisk, "the file changed between its read and its write, or since the export (nothing written)"},
+    {ExitNoBackup, "no backup could be made, or the backup store is not private (nothing written)"},
+    {ExitChangedOnDisk,
+     "locked by another program for longer than --wait, replaced while its lock was awaited, or "
+     "changed since the export (nothing written)"},
     {ExitNoCommandLine, "qvu found no qvu-cli to run a verb or an option (a broken install)"},
     {platform::BreakExitCode, "the screens were ended by Ctrl-Break"},
 };

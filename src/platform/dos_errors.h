@@ -6,7 +6,9 @@
 
 namespace platform {
 
-enum class IoStep { Open, Read, Write, Other };
+// The step of a file's use that failed: where the run-time error report
+// places it, and what EIO means.
+enum class IoStep { Open, Read, Write, Close, Other };
 
 // The DOS error number for an errno value met in a file or directory step.
 // EIO is a write fault (160) on a write, an fsync or a close, else a read

@@ -1,10 +1,11 @@
-// File and folder steps beside the record file's: folders made and synced,
-// a folder listed, a file's identity, advisory locks, whole files read and
-// written durably. Every step gives 0 or a DOS error number, like the
-// record file's steps.
+// File and folder steps beside the record file's: folders made, checked and
+// synced, a folder listed, a file's identity, advisory locks, files copied
+// and compared through a fixed buffer, new files named only once complete. Every step gives 0 or a
+// DOS error number, like the record file's steps.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,12 +28,26 @@ struct FolderEntry {
   std::string name;
   std::uint64_t size = 0;
   bool regular = false;  // a regular file (symlinks are not followed)
+  std::int64_t age = 0;  // seconds since it was last modified
+};
+
+// A folder as lstat sees it, for a store that must be the user's alone.
+struct FolderCheck {
+  bool exists = false;
+  bool folder = false;       // a folder itself, not a symlink to one
+  bool symlink = false;
+  bool ours = false;         // owned by the user who runs the program
+  bool othersWrite = false;  // writable by its group or by others
 };
 
 // Makes the folder and every missing folder above it, each new one with
 // `mode` and synced into its parent; an existing folder is left as it is.
 // A non-folder in the way gives 3.
 int makeFolders(const std::string& path, unsigned mode);
+// Makes one folder with `mode`; an existing one is no error (whatever it
+// is: the caller looks at it with inspectFolder).
+int makeFolder(const std::string& path, unsigned mode);
+int inspectFolder(const std::string& path, FolderCheck& check);
 // Flushes a folder's entries to disk, so that a file just made in it
 // survives a crash.
 int syncFolder(const std::string& path);
@@ -42,26 +57,56 @@ int canonicalPath(const std::string& path, std::string& canonical);
 // The entries of a folder, without "." and "..", in no particular order.
 int listFolder(const std::string& path, std::vector<FolderEntry>& entries);
 int removeFile(const std::string& path);
-// The whole of a regular file.
-int readWholeFile(const std::string& path, ByteBuffer& bytes);
-// Makes a new file (never replacing one: an existing file gives 80) with
-// `mode`, writes the bytes and fsyncs it. The caller syncs the folder.
-int writeNewFile(const std::string& path, const ByteBuffer& bytes, unsigned mode);
+// The whole of a small regular file (at most `limit` bytes; more gives 8).
+int readSmallFile(const std::string& path, ByteBuffer& bytes, std::size_t limit);
+// Which file the path leads to now (symlinks followed).
+int pathIdentity(const std::string& path, FileIdentity& identity);
 
-// Steps on an open record file (resetFile or openCreating).
-// Waits for an exclusive or shared flock. A file system that has no locks
-// is not an error: the caller's own checks still stand.
-int lockFile(const RecordFile& file, bool exclusive);
+// What is done while another program holds a lock the program waits for,
+// and where a stop asked for meanwhile is honoured: the caller's, who knows
+// how to show a wait and what a stop is.
+struct LockWait {
+  // Called each time the lock is found taken, with the seconds waited so
+  // far: waits a short while and gives false to give up. Empty: give up at
+  // once.
+  std::function<bool(double waited)> waiting;
+  // Called once the wait is over, when `waiting` was called.
+  std::function<void()> over;
+  // Called before each piece of a long copy and right before a save is
+  // written: ends the program there when a stop was asked for.
+  std::function<void()> stopPoint;
+};
+
+// A lock that stayed with another program for as long as the caller waited.
+constexpr int LockGivenUp = 1003;
+
+// Steps on an open record file (resetFile or makeTemporary).
+// Takes an exclusive or shared flock, never blocking: while another program
+// holds it, `wait` is asked (0, LockGivenUp or a DOS number). A file system
+// that has no locks is not an error: the caller's own checks still stand.
+int waitForLock(const RecordFile& file, bool exclusive, const LockWait& wait);
 int unlockFile(const RecordFile& file);
 int fileIdentity(const RecordFile& file, FileIdentity& identity);
-// Every byte of the open file, from its start.
-int readWholeOpenFile(const RecordFile& file, ByteBuffer& bytes);
-// Opens the regular file for reading and writing, making it (with `mode`,
-// less the umask) when it is missing; `created` tells which.
-int openCreating(RecordFile& file, unsigned mode, bool& created);
-// Makes the open file's whole content the bytes (written in place, then cut
-// to their length) and fsyncs it.
-int replaceWholeFile(const RecordFile& file, const ByteBuffer& bytes);
+int fileSize(const RecordFile& file, std::uint64_t& size);
+// Everything written so far on the disk. Tried once: after a failed fsync
+// the kernel may have dropped the pages it could not write.
+int syncFile(const RecordFile& file);
+// Makes a new empty file in the folder under a name of its own that starts
+// with "." and `stem` (never an existing file's), opened for reading and
+// writing, with `mode` less the umask; file.path is its path.
+int makeTemporary(const std::string& folder, const std::string& stem, unsigned mode,
+                  RecordFile& file);
+// Gives a file the name `to` in the same folder only if no file has it:
+// an existing one gives DosFileExists and both names stay as they were.
+int renameNoReplace(const std::string& from, const std::string& to);
+// Gives a file the name `to`, replacing what has it.
+int renameReplacing(const std::string& from, const std::string& to);
+// Makes `to` hold exactly what `from` holds, from the start of each, through
+// a buffer of fixed size whatever the length; holes stay holes where the
+// file system reports them. `between` is called before each piece.
+int copyContent(const RecordFile& from, const RecordFile& to, const std::function<void()>& between);
+// Whether two open files hold the same bytes, read through a fixed buffer.
+int sameContent(const RecordFile& a, const RecordFile& b, bool& same);
 
 // Number of the program's own: a file that should be new already exists.
 constexpr int DosFileExists = 80;

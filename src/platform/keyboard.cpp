@@ -1,6 +1,7 @@
 #include "keyboard.h"
 
 #include <cctype>
+#include <chrono>
 #include <deque>
 #include <stdexcept>
 
@@ -103,6 +104,24 @@ void waitForKey(int milliseconds) {
     event = currentBackend().readKey(milliseconds);
   }
   if (event && event->ctrlBreak) typedAhead.pushFront(*event);
+}
+
+void waitKeepingKeys(int milliseconds) {
+  const auto start = std::chrono::steady_clock::now();
+  collectTypedAhead();
+  for (;;) {
+    if (typedAhead.holdsBreak()) ReadKeyPress();  // does not come back
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    const int left = milliseconds - static_cast<int>(waited.count());
+    if (left <= 0) return;
+    presentScreen();
+    if (typedAhead.size() >= MaxTypedAhead) {
+      currentBackend().sleep(left);  // no room for more keys: they wait in the terminal
+      return;
+    }
+    if (auto event = currentBackend().readKey(left)) typedAhead.push(*event);
+  }
 }
 
 }  // namespace platform

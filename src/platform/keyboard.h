@@ -40,6 +40,12 @@ constexpr std::size_t MaxTypedAhead = 4096;
 // is used up. A Ctrl-Break is kept for the next key read.
 void waitForKey(int milliseconds);
 
+// Shows the screen and waits the time while keys are typed: they are kept
+// for the reads to come, in order. A Ctrl-Break among them (or typed ahead)
+// ends the program at once, as ReadKeyPress does; so do SIGTERM and SIGHUP.
+// With 0, looks for a stop without waiting.
+void waitKeepingKeys(int milliseconds);
+
 // On at a prompt whose key decides whether a record is written: there a lone
 // Esc counts only when nothing follows it for a long while, so that an F9
 // split by a slow link is never read as Esc.

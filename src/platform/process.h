@@ -1,4 +1,4 @@
-// Handing the run over to another program of qvu's own.
+// Handing the run over to another program of qvu's own; waiting a while.
 #pragma once
 
 #include <string>
@@ -11,5 +11,12 @@ namespace platform {
 // back only when neither can be run, with the reason in `error`.
 void execHelper(const std::string& name, const std::string& relativeFolder, char** argv,
                 std::string& error);
+
+}  // namespace platform
+
+namespace platform {
+
+// Waits for the time, going on after a signal that is handled.
+void sleepMilliseconds(int milliseconds);
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 // A file of fixed-size records, opened only as an existing file for reading
-// and writing: these steps never create, truncate or extend it (a restore,
+// and writing (or, with readOnly, for reading alone): these steps never
+// create, truncate or extend it (a restore,
 // which may do all three, replaces the file whole through file_ops.h). Every
 // step gives 0 or a DOS error number, to be checked at once with checkIo.
 #pragma once
@@ -14,7 +15,8 @@ struct RecordFile {
   std::string path;
   std::size_t recordSize = 0;
   int fd = -1;
-  long position = 0;  // in records
+  long position = 0;      // in records
+  bool readOnly = false;  // as the Pascal FileMode 0: resetFile opens for reading only
 };
 
 // Whether a file reaching `end` bytes would cross the file size limit
@@ -28,7 +30,8 @@ int writeAllAt(int fd, const void* bytes, std::size_t size, std::uint64_t offset
 
 // Binds the file variable to a path and a record size; touches no file.
 void assignFile(platform::RecordFile& file, const std::string& path, std::size_t recordSize);
-// Opens the existing file for reading and writing at record 0.
+// Opens the existing file for reading and writing (reading alone with
+// readOnly) at record 0.
 int resetFile(platform::RecordFile& file);
 int seekRecord(platform::RecordFile& file, long record);
 // One whole record at the position; fewer bytes than a record give 100.

@@ -2,201 +2,262 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
-#include <optional>
 
 #include "platform/dos_errors.h"
 #include "saved_game.h"
+#include "store_names.h"
+#include "write_back.h"
 
 namespace {
 
 using platform::ByteBuffer;
+using store_names::BackupName;
 
 constexpr unsigned PrivateFolder = 0700;
 constexpr unsigned PrivateFile = 0600;
-// Names the folder of saves whose backups a store folder holds, for people
-// who restore by hand.
+// Names the folder of saves whose backups a store folder holds: tells
+// apart folders whose store names meet, and guides a restore by hand.
 constexpr const char* FolderNote = "saves-folder";
-constexpr const char* Extension = ".bak";
-constexpr const char* ByRestore = ".before-restore";
-constexpr std::size_t StampLength = 16;  // 20261223T223318Z
-
-// A name from outside (a save's, a folder's) as one safe file name in the
-// store: letters, digits, '-', '_' and '.' stay, every other byte becomes
-// %XX, and so does a leading '.', so that no name is "..", hidden or holds a
-// '/'. Different names stay different; a long one is cut and its hash added.
-std::string SafeName(const std::string& name) {
-  std::string safe;
-  for (const char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    const bool plain = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-                       (byte >= '0' && byte <= '9') || byte == '-' || byte == '_' ||
-                       (byte == '.' && !safe.empty());
-    if (plain) {
-      safe += static_cast<char>(byte);
-    } else {
-      char escaped[4];
-      std::snprintf(escaped, sizeof escaped, "%%%02X", byte);
-      safe += escaped;
-    }
-  }
-  if (safe.size() > 120) safe = safe.substr(0, 100) + "~" + HashText(name);
-  return safe;
-}
-
-std::string StampText(std::int64_t time) {
-  using namespace std::chrono;
-  const sys_seconds at{seconds{time}};
-  const auto day = floor<days>(at);
-  const year_month_day date{day};
-  const hh_mm_ss clock{at - day};
-  char out[32];
-  std::snprintf(out, sizeof out, "%04d%02u%02uT%02d%02d%02dZ", static_cast<int>(date.year()),
-                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
-                static_cast<int>(clock.seconds().count()));
-  return out;
-}
-
-std::optional<std::int64_t> ParseStamp(const std::string& text) {
-  if (text.size() != StampLength || text[8] != 'T' || text[15] != 'Z') return std::nullopt;
-  for (std::size_t i = 0; i < 15; ++i) {
-    if (i != 8 && (text[i] < '0' || text[i] > '9')) return std::nullopt;
-  }
-  auto number = [&](std::size_t at, std::size_t length) {
-    return std::stoi(text.substr(at, length));
-  };
-  using namespace std::chrono;
-  const year_month_day date{year{number(0, 4)}, month{static_cast<unsigned>(number(4, 2))},
-                            day{static_cast<unsigned>(number(6, 2))}};
-  if (!date.ok() || number(9, 2) > 23 || number(11, 2) > 59 || number(13, 2) > 59) {
-    return std::nullopt;
-  }
-  const auto at =
-      sys_days{date} + hours{number(9, 2)} + minutes{number(11, 2)} + seconds{number(13, 2)};
-  return at.time_since_epoch().count();
-}
+// Beside the backups of a cut (long) save name: the whole name.
+constexpr const char* NameNote = ".name";
+// Files being written take names the store never lists; one older than
+// this was left by a program that ended before it was done.
+constexpr const char* TemporaryStem = "tmp";
+constexpr std::int64_t TemporaryLifetime = 10 * 60;
+constexpr std::size_t LongestNote = 64 * 1024;
 
 struct Stamped {
   BackupEntry entry;
-  int counter = 1;
+  BackupName name;
 };
-
-// "SAFE.STAMP[.N][.before-restore].bak" for the save whose safe name is
-// `safe`; anything else in the folder is not one of its backups.
-std::optional<Stamped> ParseBackupName(const std::string& name, const std::string& safe) {
-  const std::string extension = Extension, byRestore = ByRestore;
-  if (name.size() <= extension.size() || !name.ends_with(extension)) return std::nullopt;
-  Stamped found;
-  std::string rest = name.substr(0, name.size() - extension.size());
-  if (rest.ends_with(byRestore)) {
-    found.entry.madeByRestore = true;
-    rest.resize(rest.size() - byRestore.size());
-  }
-  const auto dot = rest.rfind('.');
-  if (dot != std::string::npos && dot + 1 < rest.size() && dot + 7 > rest.size() &&
-      rest[dot + 1] != '0' &&
-      std::all_of(rest.begin() + static_cast<long>(dot) + 1, rest.end(),
-                  [](char c) { return c >= '0' && c <= '9'; })) {
-    const int counter = std::stoi(rest.substr(dot + 1));
-    // A counter only follows a stamp, and is never 1.
-    if (counter >= 2 && dot >= StampLength &&
-        ParseStamp(rest.substr(dot - StampLength, StampLength))) {
-      found.counter = counter;
-      rest.resize(dot);
-    }
-  }
-  if (rest.size() != safe.size() + 1 + StampLength || !rest.starts_with(safe) ||
-      rest[safe.size()] != '.') {
-    return std::nullopt;
-  }
-  const auto time = ParseStamp(rest.substr(safe.size() + 1));
-  if (!time) return std::nullopt;
-  found.entry.name = name;
-  found.entry.time = *time;
-  return found;
-}
-
-std::string BackupName(const std::string& safe, std::int64_t time, int counter, bool byRestore) {
-  return safe + "." + StampText(time) + (counter > 1 ? "." + std::to_string(counter) : "") +
-         (byRestore ? ByRestore : "") + Extension;
-}
 
 // Where the backups of one save live, and under which name.
 struct SavePlace {
   std::string savesFolder;  // canonical
-  std::string storeFolder;
-  std::string safeName;
+  std::string saveName;
+  std::string storeRoot;    // .../qvu/backups
+  std::string storeFolder;  // "" while there is none
+  std::string safeName;     // with the suffix of its series
 };
 
-int StoreRoot(std::string& root) {
+// The state folder, which may be shared, and the store's root below it.
+int StoreRoot(std::string& state) {
   // Relative paths in XDG_STATE_HOME are to be ignored.
-  const char* state = std::getenv("XDG_STATE_HOME");
-  if (state != nullptr && state[0] == '/') {
-    root = std::string(state) + "/qvu/backups";
+  const char* given = std::getenv("XDG_STATE_HOME");
+  if (given != nullptr && given[0] == '/') {
+    state = given;
     return 0;
   }
   const char* home = std::getenv("HOME");
   if (home == nullptr || home[0] != '/') return BackupNoHome;
-  root = std::string(home) + "/.local/state/qvu/backups";
+  state = std::string(home) + "/.local/state";
   return 0;
 }
 
-int PlaceOf(const std::string& savePath, SavePlace& place) {
+// A folder of the store that may be used: a folder (no symlink), the
+// user's, written by nobody else. A missing one is made when `make`;
+// `exists` tells whether it is there now.
+int PrivateFolderAt(const std::string& path, bool make, bool& exists) {
+  platform::FolderCheck check;
+  if (const int result = platform::inspectFolder(path, check); result != 0) return result;
+  if (!check.exists && make) {
+    if (const int result = platform::makeFolder(path, PrivateFolder); result != 0) return result;
+    if (const int result = platform::inspectFolder(path, check); result != 0) return result;
+  }
+  exists = check.exists;
+  if (!check.exists) return 0;
+  // A symlink may lead anywhere, into another user's folder too.
+  if (!check.folder) return check.symlink ? BackupNotPrivate : 3;
+  return check.ours && !check.othersWrite ? 0 : BackupNotPrivate;
+}
+
+// Writes a small file complete under a temporary name, then gives it its
+// name, never replacing one (DosFileExists), or, with `replace`, replacing
+// what has it.
+int WriteNote(const std::string& folder, const std::string& name, const std::string& text,
+              bool replace) {
+  platform::RecordFile temporary;
+  if (const int result = platform::makeTemporary(folder, TemporaryStem, PrivateFile, temporary);
+      result != 0) {
+    return result;
+  }
+  int result = platform::writeAllAt(temporary.fd, text.data(), text.size(), 0);
+  if (result == 0) result = platform::syncFile(temporary);
+  if (const int closed = closeFile(temporary); result == 0) result = closed;
+  const std::string path = folder + "/" + name;
+  if (result == 0) {
+    result = replace ? platform::renameReplacing(temporary.path, path)
+                     : platform::renameNoReplace(temporary.path, path);
+  }
+  if (result != 0) platform::removeFile(temporary.path);
+  return result;
+}
+
+enum class Claim { Ours, Another, Missing };
+
+// Whether the note in the folder says `text` (or says nothing: a note left
+// empty by a program that ended while making it). With `make`, a missing
+// or empty note is written first.
+int ClaimNote(const std::string& folder, const std::string& name, const std::string& text,
+              bool make, Claim& claim) {
+  for (int tries = 0; tries < 2; ++tries) {
+    ByteBuffer held;
+    const int result = platform::readSmallFile(folder + "/" + name, held, LongestNote);
+    if (result == 0 && !held.empty()) {
+      claim = std::string(held.begin(), held.end()) == text ? Claim::Ours : Claim::Another;
+      return 0;
+    }
+    if (result != 0 && result != 2) {
+      // Too long to be a note of ours: another's.
+      if (result != 8) return result;
+      claim = Claim::Another;
+      return 0;
+    }
+    claim = Claim::Missing;
+    if (!make) return 0;
+    const int written = WriteNote(folder, name, text, result == 0);
+    // Another program wrote it first: read what it says.
+    if (written != 0 && written != platform::DosFileExists) return written;
+  }
+  claim = Claim::Another;
+  return 0;
+}
+
+// Finds (with `make`, makes) the store's folder of the save and the series
+// of its backups in it: the first folder whose note names the save's
+// folder, and for a cut name the first series whose note names the save.
+// Every folder from qvu/ down must be private. With `make` every store
+// folder is synced into its parent, whoever made it.
+int PlaceOf(const std::string& savePath, bool make, SavePlace& place) {
   const auto slash = savePath.rfind('/');
   const std::string folder = slash == std::string::npos ? "."
                              : slash == 0               ? "/"
                                                         : savePath.substr(0, slash);
-  const std::string name = slash == std::string::npos ? savePath : savePath.substr(slash + 1);
-  if (name.empty() || name == "." || name == "..") return platform::DosNotRegularFile;
+  place.saveName = slash == std::string::npos ? savePath : savePath.substr(slash + 1);
+  if (place.saveName.empty() || place.saveName == "." || place.saveName == "..") {
+    return platform::DosNotRegularFile;
+  }
   // A missing folder of the save is a path not found, as opening the save
   // would say, not the folder's own "no such file".
   if (const int result = platform::canonicalPath(folder, place.savesFolder); result != 0) {
     return result == 2 ? 3 : result;
   }
-  std::string root;
-  if (const int result = StoreRoot(root); result != 0) return result;
-  const auto lastSlash = place.savesFolder.rfind('/');
-  std::string last = place.savesFolder.substr(lastSlash + 1);
-  if (last.empty()) last = "root";
-  // Readable, yet one folder per canonical path.
-  place.storeFolder = root + "/" + SafeName(last.substr(0, 40)) + "-" + HashText(place.savesFolder);
-  place.safeName = SafeName(name);
-  return 0;
+  std::string state;
+  if (const int result = StoreRoot(state); result != 0) return result;
+  if (make) {
+    if (const int result = platform::makeFolders(state, PrivateFolder); result != 0) return result;
+  }
+  const std::string qvu = state + "/qvu";
+  place.storeRoot = qvu + "/backups";
+  bool exists = false;
+  for (const std::string& path : {qvu, place.storeRoot}) {
+    if (const int result = PrivateFolderAt(path, make, exists); result != 0) return result;
+    if (!exists) return 0;
+  }
+  if (make) {
+    for (const std::string& path : {state, qvu}) {
+      if (const int result = platform::syncFolder(path); result != 0) return result;
+    }
+  }
+  const std::string note = place.savesFolder + "\n";
+  const std::string base = store_names::FolderName(place.savesFolder);
+  for (unsigned n = 1;; ++n) {
+    const std::string candidate = place.storeRoot + "/" + store_names::WithSuffix(base, n, '-');
+    if (const int result = PrivateFolderAt(candidate, make, exists); result != 0) return result;
+    if (!exists) return 0;
+    Claim claim;
+    if (const int result = ClaimNote(candidate, FolderNote, note, make, claim); result != 0) {
+      return result;
+    }
+    // A folder of the store's own without a note yet is the save folder's.
+    if (claim == Claim::Another) continue;
+    place.storeFolder = candidate;
+    break;
+  }
+  if (make) {
+    if (const int result = platform::syncFolder(place.storeRoot); result != 0) return result;
+  }
+  const std::string safe = store_names::SafeName(place.saveName);
+  place.safeName = safe;
+  if (!store_names::Cut(safe)) return 0;
+  for (unsigned n = 1;; ++n) {
+    const std::string series = store_names::WithSuffix(safe, n, '~');
+    Claim claim;
+    if (const int result =
+            ClaimNote(place.storeFolder, series + NameNote, place.saveName + "\n", make, claim);
+        result != 0) {
+      return result;
+    }
+    if (claim == Claim::Another) continue;
+    place.safeName = series;
+    return 0;
+  }
 }
 
-int ListIn(const SavePlace& place, std::vector<Stamped>& newestFirst) {
+// The save's backups, newest first. With `tidy`, the temporaries that
+// programs which ended early left behind go.
+int ListIn(const SavePlace& place, bool tidy, std::vector<Stamped>& newestFirst) {
   newestFirst.clear();
+  if (place.storeFolder.empty()) return 0;
   std::vector<platform::FolderEntry> entries;
-  const int result = platform::listFolder(place.storeFolder, entries);
-  // No folder yet: no backups yet.
-  if (result == 2 || result == 3) return 0;
-  if (result != 0) return result;
+  if (const int result = platform::listFolder(place.storeFolder, entries); result != 0) {
+    return result;
+  }
+  const std::string temporary = std::string(".") + TemporaryStem + ".";
   for (const auto& entry : entries) {
     if (!entry.regular) continue;
-    if (auto found = ParseBackupName(entry.name, place.safeName)) {
-      found->entry.path = place.storeFolder + "/" + entry.name;
-      found->entry.size = entry.size;
-      newestFirst.push_back(*found);
+    if (entry.name.starts_with(temporary)) {
+      if (tidy && entry.age > TemporaryLifetime) {
+        platform::removeFile(place.storeFolder + "/" + entry.name);
+      }
+      continue;
+    }
+    if (auto name = store_names::ParseBackupName(entry.name, place.safeName)) {
+      Stamped found;
+      found.name = *name;
+      found.entry.name = entry.name;
+      found.entry.path = place.storeFolder + "/" + entry.name;
+      found.entry.size = entry.size;
+      found.entry.time = name->time;
+      found.entry.madeByRestore = name->madeByRestore;
+      newestFirst.push_back(std::move(found));
     }
   }
   std::sort(newestFirst.begin(), newestFirst.end(), [](const Stamped& a, const Stamped& b) {
-    return a.entry.time != b.entry.time ? a.entry.time > b.entry.time : a.counter > b.counter;
+    return store_names::MadeAfter(a.name, b.name);
   });
   return 0;
 }
 
-int MakeStoreFolder(const SavePlace& place) {
-  if (const int result = platform::makeFolders(place.storeFolder, PrivateFolder); result != 0) {
-    return result;
-  }
-  const std::string note = place.storeFolder + "/" + FolderNote;
-  const ByteBuffer text(place.savesFolder.begin(), place.savesFolder.end());
-  ByteBuffer withNewline = text;
-  withNewline.push_back('\n');
-  const int result = platform::writeNewFile(note, withNewline, PrivateFile);
-  return result == platform::DosFileExists ? 0 : result;
+// Opens a file of the store for reading.
+int OpenStored(const std::string& path, platform::RecordFile& file) {
+  assignFile(file, path, SavedGameSize);
+  file.readOnly = true;
+  return resetFile(file);
+}
+
+// The newest backup when it holds what the save holds, made durable: it
+// may be the copy of a program that ended before its folder was synced.
+int ReuseNewest(const SavePlace& place, const Stamped& newest, const platform::RecordFile& save,
+                bool& reused) {
+  reused = false;
+  platform::RecordFile stored;
+  if (OpenStored(newest.entry.path, stored) != 0) return 0;
+  bool same = false;
+  int result = platform::sameContent(save, stored, same);
+  if (result == 0 && same) result = platform::syncFile(stored);
+  closeFile(stored);
+  if (result != 0 || !same) return result;
+  if (const int synced = platform::syncFolder(place.storeFolder); synced != 0) return synced;
+  reused = true;
+  return 0;
+}
+
+std::int64_t Now() {
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
 }
 
 }  // namespace
@@ -204,61 +265,87 @@ int MakeStoreFolder(const SavePlace& place) {
 const char* BackupErrorText(int number) {
   switch (number) {
     case BackupNoHome: return "no home folder to keep backups in (HOME and XDG_STATE_HOME unset)";
+    case BackupNotPrivate:
+      return "the backup store is not private (a folder of it is another user's, or others may "
+             "write in it)";
     case BackupNoneToRestore: return "the save has no backup to restore";
     case platform::DosFileExists: return "the file exists";
+    case platform::LockGivenUp: return "locked by another program";
+    case WriteBackPathMoved: return "the file was replaced while it was being opened";
     default: return platform::dosErrorText(number);
   }
 }
 
 std::string BackupProblemWords(int number) {
-  return number == BackupNoHome ? "no home folder" : platform::dosErrorShortText(number);
+  switch (number) {
+    case BackupNoHome: return "no home folder";
+    case BackupNotPrivate: return "store not private";
+    default: return platform::dosErrorShortText(number);
+  }
 }
 
 int BackupFolder(const std::string& savePath, std::string& folder) {
   SavePlace place;
-  if (const int result = PlaceOf(savePath, place); result != 0) return result;
+  if (const int result = PlaceOf(savePath, false, place); result != 0) return result;
   folder = place.storeFolder;
   return 0;
 }
 
-int StoreBackup(const std::string& savePath, const ByteBuffer& bytes, bool madeByRestore,
-                std::string& name) {
+int StoreBackup(const std::string& savePath, const platform::RecordFile& save, bool madeByRestore,
+                std::string& name, const platform::LockWait& wait) {
   SavePlace place;
   std::vector<Stamped> backups;
-  if (int result = PlaceOf(savePath, place);
-      result != 0 || (result = MakeStoreFolder(place)) || (result = ListIn(place, backups))) {
+  if (int result = PlaceOf(savePath, true, place);
+      result != 0 || (result = ListIn(place, true, backups))) {
     return result;
   }
   if (!backups.empty()) {
-    ByteBuffer newest;
-    if (platform::readWholeFile(backups.front().entry.path, newest) == 0 && newest == bytes) {
+    bool reused = false;
+    if (const int result = ReuseNewest(place, backups.front(), save, reused); result != 0) {
+      return result;
+    }
+    if (reused) {
       name = backups.front().entry.name;
       return 0;
     }
   }
   // Never older than the newest backup, so that a clock set back cannot
   // make the new copy the first one pruned.
-  std::int64_t time = std::chrono::duration_cast<std::chrono::seconds>(
-                          std::chrono::system_clock::now().time_since_epoch())
-                          .count();
-  int counter = 1;
-  if (!backups.empty() && backups.front().entry.time >= time) {
-    time = backups.front().entry.time;
-    counter = backups.front().counter + 1;
+  BackupName made;
+  made.time = Now();
+  made.madeByRestore = madeByRestore;
+  if (!backups.empty() && backups.front().name.time >= made.time) {
+    made.time = backups.front().name.time;
+    made.counter = store_names::NextCounter(backups.front().name.counter);
   }
-  std::string made;
-  int result = platform::DosFileExists;
-  // Another program storing a backup of the same save in the same second
-  // takes a name first: the next counter then.
-  for (int tries = 0; result == platform::DosFileExists && tries < 100; ++tries, ++counter) {
-    made = BackupName(place.safeName, time, counter, madeByRestore);
-    result = platform::writeNewFile(place.storeFolder + "/" + made, bytes, PrivateFile);
+  platform::RecordFile copy;
+  if (const int result =
+          platform::makeTemporary(place.storeFolder, TemporaryStem, PrivateFile, copy);
+      result != 0) {
+    return result;
   }
-  if (result != 0) return result;
+  int result = platform::copyContent(save, copy, wait.stopPoint);
+  if (result == 0) result = platform::syncFile(copy);
+  if (const int closed = closeFile(copy); result == 0) result = closed;
+  // Another program naming a backup of the same save in the same second
+  // takes the name first: the next counter then.
+  std::string taken;
+  while (result == 0) {
+    taken = store_names::MakeBackupName(place.safeName, made);
+    result = platform::renameNoReplace(copy.path, place.storeFolder + "/" + taken);
+    if (result != platform::DosFileExists) break;
+    result = 0;
+    made.counter = store_names::NextCounter(made.counter);
+  }
+  if (result != 0) {
+    platform::removeFile(copy.path);
+    return result;
+  }
   if (const int synced = platform::syncFolder(place.storeFolder); synced != 0) return synced;
-  name = made;
+  name = taken;
   // Only now that the new copy is durable do the oldest go.
-  if (ListIn(place, backups) == 0 && backups.size() > static_cast<std::size_t>(BackupsKept)) {
+  if (ListIn(place, false, backups) == 0 &&
+      backups.size() > static_cast<std::size_t>(BackupsKept)) {
     for (std::size_t i = BackupsKept; i < backups.size(); ++i) {
       platform::removeFile(backups[i].entry.path);
     }
@@ -271,7 +358,8 @@ int ListBackups(const std::string& savePath, std::vector<BackupEntry>& newestFir
   newestFirst.clear();
   SavePlace place;
   std::vector<Stamped> backups;
-  if (int result = PlaceOf(savePath, place); result != 0 || (result = ListIn(place, backups))) {
+  if (int result = PlaceOf(savePath, false, place);
+      result != 0 || (result = ListIn(place, false, backups))) {
     return result;
   }
   for (const auto& backup : backups) newestFirst.push_back(backup.entry);
@@ -279,54 +367,108 @@ int ListBackups(const std::string& savePath, std::vector<BackupEntry>& newestFir
 }
 
 std::string BackupTimeText(const BackupEntry& entry) {
-  const std::string stamp = StampText(entry.time);
+  const std::string stamp = store_names::StampText(entry.time);
   return stamp.substr(0, 4) + "-" + stamp.substr(4, 2) + "-" + stamp.substr(6, 2) + " " +
          stamp.substr(9, 2) + ":" + stamp.substr(11, 2) + ":" + stamp.substr(13, 2) + " UTC";
 }
 
-int RestoreBackup(const std::string& savePath, const BackupEntry* which,
-                  std::string& restoredName) {
-  std::vector<BackupEntry> backups;
-  if (const int result = ListBackups(savePath, backups); result != 0) return result;
-  const auto chosen = std::find_if(backups.begin(), backups.end(), [&](const BackupEntry& entry) {
-    return which != nullptr ? entry.name == which->name : !entry.madeByRestore;
-  });
-  if (chosen == backups.end()) return which != nullptr ? 2 : BackupNoneToRestore;
-  // Read first: backing up what is replaced may prune the chosen backup.
-  ByteBuffer bytes;
-  if (const int result = platform::readWholeFile(chosen->path, bytes); result != 0) return result;
+namespace {
 
-  platform::RecordFile file;
-  assignFile(file, savePath, SavedGameSize);
-  bool created = false;
-  if (const int result = platform::openCreating(file, 0666, created); result != 0) return result;
-  auto fail = [&](int result) {
-    closeFile(file);
-    if (created) platform::removeFile(savePath);
+// Opens the backup the request names (or the newest not made by a restore).
+int OpenChosen(const RestoreRequest& request, platform::RecordFile& backup, std::string& name) {
+  std::vector<BackupEntry> backups;
+  if (const int result = ListBackups(request.savePath, backups); result != 0) return result;
+  const auto chosen = std::find_if(backups.begin(), backups.end(), [&](const BackupEntry& entry) {
+    return !request.which.empty() ? entry.name == request.which : !entry.madeByRestore;
+  });
+  if (chosen == backups.end()) return !request.which.empty() ? 2 : BackupNoneToRestore;
+  name = chosen->name;
+  return OpenStored(chosen->path, backup);
+}
+
+// The save is missing: made from the backup under a temporary name beside
+// it and named only when complete, never over a file that appeared
+// meanwhile (DosFileExists).
+int RestoreMissing(const RestoreRequest& request, RestoreOutcome& outcome) {
+  SavePlace place;
+  if (const int result = PlaceOf(request.savePath, false, place); result != 0) return result;
+  platform::RecordFile backup;
+  if (const int result = OpenChosen(request, backup, outcome.restoredName); result != 0) {
     return result;
-  };
-  if (const int result = platform::lockFile(file, true); result != 0) return fail(result);
-  ByteBuffer current;
-  if (const int result = platform::readWholeOpenFile(file, current); result != 0) {
-    return fail(result);
   }
-  std::string replacedName;
-  if (!created) {
-    if (const int result = StoreBackup(savePath, current, true, replacedName); result != 0) {
-      return fail(result);
+  platform::RecordFile made;
+  int result = platform::makeTemporary(place.savesFolder, place.saveName, 0666, made);
+  if (result == 0) {
+    result = platform::copyContent(backup, made, request.wait.stopPoint);
+    if (result == 0) result = platform::syncFile(made);
+    if (const int closed = closeFile(made); result == 0) result = closed;
+    if (result == 0 && request.wait.stopPoint) request.wait.stopPoint();
+    if (result == 0) {
+      result = platform::renameNoReplace(made.path, place.savesFolder + "/" + place.saveName);
     }
+    if (result != 0) platform::removeFile(made.path);
   }
-  if (const int result = platform::replaceWholeFile(file, bytes); result != 0) {
-    closeFile(file);
-    return result;
+  closeFile(backup);
+  if (result != 0) return result;
+  return platform::syncFolder(place.savesFolder);
+}
+
+}  // namespace
+
+RestoreOutcome RestoreBackup(const RestoreRequest& request) {
+  RestoreOutcome outcome;
+  for (int turn = 0;; ++turn) {
+    platform::RecordFile save;
+    assignFile(save, request.savePath, SavedGameSize);
+    int result = resetFile(save);
+    if (result == 2 && turn < 2) {
+      result = RestoreMissing(request, outcome);
+      // Made by another program meanwhile: restored over, as any save.
+      if (result == platform::DosFileExists) continue;
+      outcome.error = result;
+      return outcome;
+    }
+    if (result != 0) {
+      outcome.error = result;
+      return outcome;
+    }
+    auto fail = [&](int number) {
+      if (save.fd >= 0) closeFile(save);
+      outcome.error = number;
+      return outcome;
+    };
+    if (const int locked = platform::waitForLock(save, true, request.wait); locked != 0) {
+      return fail(locked);
+    }
+    platform::FileIdentity open, named;
+    if (int checked = platform::fileIdentity(save, open);
+        checked != 0 || (checked = platform::pathIdentity(request.savePath, named)) != 0) {
+      return fail(checked);
+    }
+    // Renamed over while the lock was waited for: the file the path leads to now.
+    if (!(open == named)) {
+      closeFile(save);
+      continue;
+    }
+    platform::RecordFile backup;
+    if (const int opened = OpenChosen(request, backup, outcome.restoredName); opened != 0) {
+      return fail(opened);
+    }
+    // The chosen backup is open: pruned by this backup, it still reads.
+    std::string replaced;
+    const int backedUp = StoreBackup(request.savePath, save, true, replaced, request.wait);
+    if (backedUp != 0 && !request.noBackup) {
+      closeFile(backup);
+      outcome.backupError = backedUp;
+      return fail(BackupCouldNotBeMade);
+    }
+    if (request.wait.stopPoint) request.wait.stopPoint();
+    result = platform::copyContent(backup, save, request.wait.stopPoint);
+    closeFile(backup);
+    if (result == 0) result = platform::syncFile(save);
+    if (result != 0) return fail(result);
+    platform::unlockFile(save);
+    outcome.error = closeFile(save);
+    return outcome;
   }
-  platform::unlockFile(file);
-  if (const int result = closeFile(file); result != 0) return result;
-  if (created) {
-    SavePlace place;
-    if (const int result = PlaceOf(savePath, place); result != 0) return result;
-    if (const int result = platform::syncFolder(place.savesFolder); result != 0) return result;
-  }
-  restoredName = chosen->name;
-  return 0;
 }

@@ -23,6 +23,7 @@ constexpr int BackupsKept = 20;
 
 // Numbers of the store's own, beside the DOS numbers it gives.
 constexpr int BackupNoHome = 1001;       // neither XDG_STATE_HOME nor HOME is set
+constexpr int BackupNotPrivate = 1005;   // a folder of the store is another user's or shared
 constexpr int BackupNoneToRestore = 18;  // DOS "no more files": the save has no backup to restore
 
 // The fault of any number the store, the write-back or the record file
@@ -32,26 +33,49 @@ const char* BackupErrorText(int number);
 std::string BackupProblemWords(int number);
 
 // The store's folder for the folder that holds the save (keyed by that
-// folder's canonical path). Gives 0 or a number as above.
+// folder's canonical path, and told apart from a folder whose name meets
+// it by the note inside). Gives 0 or a number as above; "" when there is
+// none yet.
 int BackupFolder(const std::string& savePath, std::string& folder);
 
-// Copies the bytes (the whole save file) into the store as the newest
-// backup of the save, durably (the copy, then its folder, fsynced), unless
-// the newest backup already holds the same bytes; then removes the
-// backups beyond BackupsKept. `name` is the backup that holds the bytes.
-int StoreBackup(const std::string& savePath, const platform::ByteBuffer& bytes, bool madeByRestore,
-                std::string& name);
+// Copies the whole open save file into the store as the newest backup of
+// the save, through a fixed buffer (holes kept), under a name only once it
+// is complete and durable (the copy, then its folder, fsynced), unless the
+// newest backup already holds the same bytes (then made durable itself);
+// then removes the backups beyond BackupsKept. `name` is the backup that
+// holds the bytes; `wait.stopPoint` is called as the copy goes.
+int StoreBackup(const std::string& savePath, const platform::RecordFile& save, bool madeByRestore,
+                std::string& name, const platform::LockWait& wait = {});
 
-// The backups of the save, newest first. A save without backups gives 0
-// and an empty list.
+// The backups of the save, newest (last made) first. A save without
+// backups gives 0 and an empty list.
 int ListBackups(const std::string& savePath, std::vector<BackupEntry>& newestFirst);
 
 // "2026-12-23 22:33:18 UTC": a backup's time for people.
 std::string BackupTimeText(const BackupEntry& entry);
 
-// Brings back the whole save file as the backup holds it (`which`, or with
-// nullptr the newest backup not made by a restore): the file may grow,
-// shrink or be made anew. What it replaces is backed up first (marked as
-// made by a restore); when that backup fails, nothing is written.
-// `restoredName` is the name of the backup brought back.
-int RestoreBackup(const std::string& savePath, const BackupEntry* which, std::string& restoredName);
+struct RestoreRequest {
+  std::string savePath;
+  std::string which;      // a backup's name; "": the newest not made by a restore
+  bool noBackup = false;  // go on when what is replaced cannot be backed up
+  platform::LockWait wait;
+};
+
+struct RestoreOutcome {
+  // 0, or why nothing was written: a number as above, the DOS number of a
+  // failed step, platform::LockGivenUp, or BackupCouldNotBeMade.
+  int error = 0;
+  int backupError = 0;  // why what it replaces could not be backed up
+  std::string restoredName;
+};
+
+// What a restore replaced could not be backed up (backupError says why).
+constexpr int BackupCouldNotBeMade = 1006;
+
+// Brings back the whole save file as the backup holds it: the file may
+// grow, shrink or be made anew. The save is locked (exclusively, waiting as
+// the request says) before the backup is chosen and read; what it replaces
+// is backed up first (marked as made by a restore), and when that fails,
+// nothing is written unless noBackup. A save made anew is built under
+// another name and named only once it is complete.
+RestoreOutcome RestoreBackup(const RestoreRequest& request);

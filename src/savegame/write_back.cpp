@@ -1,13 +1,15 @@
 #include "write_back.h"
 
 #include <cstring>
+#include <memory>
 
 #include "backup_store.h"
-#include "platform/dos_errors.h"
 
 SaveSnapshot GameSeen;
 
 namespace {
+
+using platform::IoStep;
 
 // Lets go of a file whose outcome is already settled by a failed step.
 int Drop(platform::RecordFile& file, int result) {
@@ -15,7 +17,7 @@ int Drop(platform::RecordFile& file, int result) {
   return result;
 }
 
-int Fail(int* failedStep, int step, int result) {
+int Fail(IoStep* failedStep, IoStep step, int result) {
   if (failedStep != nullptr) *failedStep = step;
   return result;
 }
@@ -27,87 +29,133 @@ bool SameSave(const SaveSnapshot& a, const SaveSnapshot& b) {
 }
 
 // Opens and locks the save and takes what it holds now: its identity and
-// its record (the whole file as well when `whole` is given). Steps as for
-// ReadSave; a file too short for a record gives `shortFile`.
-int OpenAndRead(platform::RecordFile& file, const std::string& path, bool exclusive,
-                SaveSnapshot& now, platform::ByteBuffer* whole, int shortFile, int* failedStep) {
+// its record. The lock is checked to hold the file the path leads to now:
+// a file renamed over the save while the lock was waited for gives
+// WriteBackPathMoved. A file too short for a record gives `shortFile`.
+int OpenAndRead(platform::RecordFile& file, const std::string& path, bool exclusive, bool readOnly,
+                const platform::LockWait& wait, SaveSnapshot& now, int shortFile,
+                IoStep* failedStep) {
   assignFile(file, path, SavedGameSize);
-  if (const int result = resetFile(file); result != 0) return Fail(failedStep, 1, result);
-  if (const int result = platform::lockFile(file, exclusive); result != 0) {
-    return Fail(failedStep, 1, Drop(file, result));
+  file.readOnly = readOnly;
+  if (const int result = resetFile(file); result != 0)
+    return Fail(failedStep, IoStep::Open, result);
+  if (const int result = platform::waitForLock(file, exclusive, wait); result != 0) {
+    return Fail(failedStep, IoStep::Open, Drop(file, result));
   }
-  if (const int result = platform::fileIdentity(file, now.identity); result != 0) {
-    return Fail(failedStep, 1, Drop(file, result));
+  platform::FileIdentity named;
+  if (int result = platform::fileIdentity(file, now.identity);
+      result != 0 || (result = platform::pathIdentity(path, named)) != 0) {
+    return Fail(failedStep, IoStep::Open, Drop(file, result));
   }
-  if (whole != nullptr) {
-    if (const int result = platform::readWholeOpenFile(file, *whole); result != 0) {
-      return Fail(failedStep, 2, Drop(file, result));
-    }
-    if (whole->size() < SavedGameSize) return Fail(failedStep, 2, Drop(file, shortFile));
-    std::memcpy(&now.record, whole->data(), SavedGameSize);
-  } else if (const int result = readRecord(file, &now.record); result != 0) {
-    return Fail(failedStep, 2, Drop(file, result == platform::DosReadPastEnd ? shortFile : result));
+  if (!(named == now.identity))
+    return Fail(failedStep, IoStep::Open, Drop(file, WriteBackPathMoved));
+  if (const int result = readRecord(file, &now.record); result != 0) {
+    return Fail(failedStep, IoStep::Read,
+                Drop(file, result == platform::DosReadPastEnd ? shortFile : result));
   }
   now.known = true;
   return 0;
 }
 
-int UnlockAndClose(platform::RecordFile& file, int* failedStep) {
+int UnlockAndClose(platform::RecordFile& file, IoStep* failedStep) {
   platform::unlockFile(file);
-  if (const int result = closeFile(file); result != 0) return Fail(failedStep, 3, result);
+  if (const int result = closeFile(file); result != 0) {
+    return Fail(failedStep, IoStep::Close, result);
+  }
   return 0;
+}
+
+// Opens, locks and reads the save for a write; a path renamed over while
+// the lock was waited for is opened again when a person is to be asked
+// (the new file is then a changed one), else given up.
+int OpenForWrite(platform::RecordFile& file, const WriteBackRequest& request, SaveSnapshot& now,
+                 IoStep* failedStep) {
+  for (;;) {
+    // Short since it was loaded, the file fails as the write would.
+    const int shortFile =
+        request.seen != nullptr ? platform::DosShortWrite : platform::DosReadPastEnd;
+    const int result =
+        OpenAndRead(file, request.path, true, false, request.wait, now, shortFile, failedStep);
+    if (result != WriteBackPathMoved || !request.askWithoutLock) return result;
+  }
 }
 
 }  // namespace
 
-int ReadSave(const std::string& path, SavedGame& record, SaveSnapshot& seen, int* failedStep) {
+int ReadSave(const std::string& path, SavedGame& record, SaveSnapshot& seen, IoStep* failedStep,
+             const platform::LockWait& wait, bool readOnly) {
   platform::RecordFile file;
-  SaveSnapshot now;
-  const int result =
-      OpenAndRead(file, path, false, now, nullptr, platform::DosReadPastEnd, failedStep);
+  auto now = std::make_unique<SaveSnapshot>();
+  int result;
+  do {
+    result =
+        OpenAndRead(file, path, false, readOnly, wait, *now, platform::DosReadPastEnd, failedStep);
+  } while (result == WriteBackPathMoved);
   // The caller's record holds what could be read, as a plain read leaves it.
-  std::memcpy(&record, &now.record, sizeof record);
+  std::memcpy(&record, &now->record, sizeof record);
   if (result != 0) return result;
   if (const int closed = UnlockAndClose(file, failedStep); closed != 0) return closed;
-  seen = now;
+  seen = *now;
   return 0;
 }
 
-WriteBackCheck PrepareWriteBack(const std::string& path, const SaveSnapshot& seen) {
-  WriteBackCheck check;
-  platform::RecordFile file;
-  platform::ByteBuffer whole;
-  // A file that no longer holds a whole record fails as the write would.
-  check.error = OpenAndRead(file, path, true, check.onDisk, &whole, platform::DosShortWrite,
-                            &check.failedStep);
-  if (check.error != 0) return check;
-  check.backupError = StoreBackup(path, whole, false, check.backupName);
-  check.backedUp = check.backupError == 0;
-  if (!check.backedUp) check.backupProblem = BackupProblemWords(check.backupError);
-  check.changed = !seen.known || !SameSave(seen, check.onDisk);
-  check.error = UnlockAndClose(file, &check.failedStep);
-  return check;
-}
-
-int CommitWriteBack(const std::string& path, const SavedGame& record, const WriteBackCheck& check,
-                    SaveSnapshot& seen, int* failedStep) {
-  platform::RecordFile file;
-  SaveSnapshot now;
-  if (const int result =
-          OpenAndRead(file, path, true, now, nullptr, platform::DosShortWrite, failedStep);
-      result != 0) {
-    return result;
+WriteBackOutcome WriteBack(const WriteBackRequest& request) {
+  WriteBackOutcome outcome;
+  auto record = std::make_unique<SavedGame>();
+  auto now = std::make_unique<SaveSnapshot>();
+  for (;;) {
+    platform::RecordFile file;
+    WriteBackCheck& check = outcome.check;
+    check = {};
+    if (const int result = OpenForWrite(file, request, check.onDisk, &outcome.failedStep)) {
+      outcome.error = result;
+      return outcome;
+    }
+    if (const int refused = request.change(check.onDisk.record, *record); refused != 0) {
+      outcome.error = Drop(file, refused);
+      return outcome;
+    }
+    check.backupError = StoreBackup(request.path, file, false, check.backupName, request.wait);
+    check.backedUp = check.backupError == 0;
+    if (!check.backedUp) check.backupProblem = BackupProblemWords(check.backupError);
+    check.changed =
+        request.seen != nullptr && (!request.seen->known || !SameSave(*request.seen, check.onDisk));
+    if (check.NeedsAnswer()) {
+      if (!request.askWithoutLock) {
+        if (!request.ask(check)) {
+          Drop(file, 0);
+          return outcome;
+        }
+      } else {
+        if (const int result = UnlockAndClose(file, &outcome.failedStep); result != 0) {
+          outcome.error = result;
+          return outcome;
+        }
+        if (!request.ask(check)) return outcome;
+        if (const int result = OpenForWrite(file, request, *now, &outcome.failedStep)) {
+          outcome.error = result;
+          return outcome;
+        }
+        // Changed while the question was up: a new backup, a new question.
+        if (!SameSave(*now, check.onDisk)) {
+          Drop(file, 0);
+          continue;
+        }
+      }
+    }
+    if (request.wait.stopPoint) request.wait.stopPoint();
+    seekRecord(file, 0);
+    if (const int result = writeRecord(file, record.get()); result != 0) {
+      outcome.error = Fail(&outcome.failedStep, IoStep::Write, Drop(file, result));
+      return outcome;
+    }
+    outcome.written = true;
+    if (request.seen != nullptr) {
+      request.seen->known = true;
+      request.seen->identity = check.onDisk.identity;
+      std::memcpy(&request.seen->record, record.get(), sizeof(SavedGame));
+    }
+    outcome.error = UnlockAndClose(file, &outcome.failedStep);
+    return outcome;
   }
-  if (!SameSave(now, check.onDisk)) {
-    return Drop(file, WriteBackChangedAgain);
-  }
-  seekRecord(file, 0);
-  if (const int result = writeRecord(file, &record); result != 0) {
-    return Fail(failedStep, 2, Drop(file, result));
-  }
-  if (const int result = UnlockAndClose(file, failedStep); result != 0) return result;
-  seen.known = true;
-  seen.identity = now.identity;
-  std::memcpy(&seen.record, &record, sizeof record);
-  return 0;
 }

@@ -1,13 +1,14 @@
 // Loading a save and writing the record back so that no bytes are ever lost:
 // before every write-back the file is copied into the backup store, and a
 // file that changed since it was last seen is only written over once the
-// caller has asked. No screen code: the editor and the command line both
-// use these and ask in their own way.
+// caller has asked. One write-back for the screens and the command line
+// alike; no screen code: each front end asks and waits in its own way.
 #pragma once
 
 #include <functional>
 #include <string>
 
+#include "platform/dos_errors.h"
 #include "platform/file_ops.h"
 #include "saved_game.h"
 
@@ -22,20 +23,22 @@ struct SaveSnapshot {
 // ReadGameRecord and every write-back).
 extern SaveSnapshot GameSeen;
 
-// Reads the record of the save at `path` into `record` and remembers the
-// file in `seen`. Gives 0 or the DOS number of the failed step, which goes
-// into *failedStep: 1 open, 2 read, 3 close. On a failure `record` may be
-// partly read and `seen` is unchanged.
-int ReadSave(const std::string& path, SavedGame& record, SaveSnapshot& seen,
-             int* failedStep = nullptr);
+// The path led to another file once the save was locked (renamed over
+// while the lock was waited for): nothing was read or written.
+constexpr int WriteBackPathMoved = 1004;
 
-// The outcome of the first half of a write-back.
+// Reads the record of the save at `path` into `record` under a shared
+// lock, waiting for it as `wait` says, and remembers the file in `seen`.
+// Gives 0, platform::LockGivenUp or the DOS number of the failed step,
+// which goes into *failedStep (Open, Read or Close). On a failure `record`
+// may be partly read and `seen` is unchanged. `readOnly`: the file is
+// opened for reading alone.
+int ReadSave(const std::string& path, SavedGame& record, SaveSnapshot& seen,
+             platform::IoStep* failedStep = nullptr, const platform::LockWait& wait = {},
+             bool readOnly = false);
+
+// What a write-back found under the lock, before it writes.
 struct WriteBackCheck {
-  // 0, or the DOS number of a failed open or read of the save (101 for a
-  // file that no longer holds a whole record): nothing was written, and
-  // nothing else here counts. failedStep: 1 open, 2 read, 3 close.
-  int error = 0;
-  int failedStep = 0;
   // The whole file as it was is in the store, durably; backupName is the
   // backup's file name (an existing identical newest backup counts).
   bool backedUp = false;
@@ -47,30 +50,51 @@ struct WriteBackCheck {
   // The file is not the one last seen: another file now, or another record.
   // A file whose modification time alone changed has not changed.
   bool changed = false;
-  // What the file held at the check, which CommitWriteBack checks again.
+  // What the file held at the check.
   SaveSnapshot onDisk;
 
-  // The caller asks before it commits (no backup, or a changed file).
-  bool NeedsAnswer() const { return error == 0 && (!backedUp || changed); }
+  // The caller is asked before the write (no backup, or a changed file).
+  bool NeedsAnswer() const { return !backedUp || changed; }
 };
 
-// Opens the save, locks it, reads it, copies the whole file into the
-// backup store (the copy and its folder fsynced) and compares it with
-// `seen`; then unlocks and closes it. Nothing of the save is written.
-WriteBackCheck PrepareWriteBack(const std::string& path, const SaveSnapshot& seen);
-
-// The file changed once more after PrepareWriteBack: nothing was written;
-// prepare again (a new backup, a new question).
-constexpr int WriteBackChangedAgain = 1000;
-
-// Opens and locks the save, and when it still holds what `check` found,
-// writes `record` over its first 43,778 bytes in place (same file, same
-// length), fsyncs and closes it; `seen` then holds what was written.
-// Gives 0, WriteBackChangedAgain, or a DOS number with *failedStep as for
-// ReadSave (2: the read that checks the file again, or the write).
-int CommitWriteBack(const std::string& path, const SavedGame& record, const WriteBackCheck& check,
-                    SaveSnapshot& seen, int* failedStep = nullptr);
-
-// Asked before a write-back that needs an answer (see NeedsAnswer): true
-// writes, false abandons the write.
+// The record to write, made from what the file holds at the locked read:
+// 0 writes `record`; any other number writes nothing and is what the
+// write-back gives back.
+using WriteBackChange = std::function<int(const SavedGame& onDisk, SavedGame& record)>;
+// Asked when a check needs an answer: true writes, false abandons the write.
 using WriteBackQuestion = std::function<bool(const WriteBackCheck&)>;
+
+struct WriteBackRequest {
+  std::string path;
+  // What the caller last saw, compared with the file and, once written,
+  // what it holds; nullptr: the caller has seen nothing but what `change`
+  // is given, under the same lock.
+  SaveSnapshot* seen = nullptr;
+  WriteBackChange change;
+  WriteBackQuestion ask;
+  // A person answers: the lock is let go while the question is up, and the
+  // file is checked again once it is taken back.
+  bool askWithoutLock = false;
+  platform::LockWait wait;
+};
+
+struct WriteBackOutcome {
+  // 0, or why nothing was written: the change's own number,
+  // platform::LockGivenUp, WriteBackPathMoved or the DOS number of the
+  // failed step (101 for a file that no longer holds a whole record), with
+  // failedStep. A failure of the final close comes after the write.
+  int error = 0;
+  platform::IoStep failedStep = platform::IoStep::Other;
+  bool written = false;  // false with error 0: the question was answered no
+  WriteBackCheck check;  // the last check made
+};
+
+// Opens and locks the save (exclusively, waiting as the request says),
+// checks that the path still leads to the open file, reads the record,
+// makes the record to write, copies the whole file into the backup store
+// (the copy and its folder fsynced) and compares it with what was seen;
+// asks when needed; then writes the record over the first 43,778 bytes in
+// place (same file, same length), fsyncs and closes it. When the lock was
+// let go for the question and the file changed meanwhile, it all starts
+// again: a new backup, a new question.
+WriteBackOutcome WriteBack(const WriteBackRequest& request);

@@ -1,5 +1,10 @@
 #include "helpers.h"
 
+#include <memory>
+#include <vector>
+
+#include "platform/backend.h"
+
 KeyCode LastKey = 0;
 
 void GetKey() {
@@ -28,4 +33,35 @@ void AlertTone() {
   ToneOn(750);
   Pause(100);
   ToneOff();
+}
+
+platform::LockWait ScreenLockWait() {
+  constexpr int StepMs = 50;
+  struct Row {
+    std::vector<Cell> cells;
+    platform::CursorState cursor;
+  };
+  auto saved = std::make_shared<Row>();
+  platform::LockWait wait;
+  wait.waiting = [saved](double waited) {
+    if (waited >= 0.5 && saved->cells.empty()) {
+      for (int column = 1; column <= ScreenColumns(); ++column)
+        saved->cells.push_back(platform::cellAt(24, column));
+      saved->cursor = platform::getCursor();
+      ClearLine(24);
+      WriteCentred("Waiting for another program to let go of the file.", 24, 0x1B);
+    }
+    platform::waitKeepingKeys(StepMs);
+    return true;
+  };
+  wait.over = [saved] {
+    if (saved->cells.empty()) return;
+    for (int column = 1; column <= ScreenColumns(); ++column)
+      platform::putCell(24, column, saved->cells[static_cast<std::size_t>(column - 1)]);
+    platform::setCursor(saved->cursor);
+    saved->cells.clear();
+    platform::presentScreen();
+  };
+  wait.stopPoint = [] { platform::waitKeepingKeys(0); };
+  return wait;
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "platform/file_ops.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/tone.h"
@@ -28,3 +29,11 @@ void ClearLine(std::int16_t row);
 Text IntToText(std::int32_t value);
 Text PadRight(const Text& text, int width);
 void AlertTone();
+
+// How the screens wait for a save that another program holds locked: after
+// half a second "Waiting for another program to let go of the file." on
+// row 24 until the wait is over (the row then as it was); keys typed
+// meanwhile are kept; Ctrl-Break, SIGTERM and SIGHUP end the program with
+// nothing written, there and right before a write. The screens never give
+// up.
+platform::LockWait ScreenLockWait();

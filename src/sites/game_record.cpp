@@ -1,38 +1,43 @@
 #include "game_record.h"
 
+#include <cstring>
+
 #include "platform/runtime.h"
 #include "savegame/saved_game.h"
+#include "shell/helpers.h"
 
 namespace {
 // Where a failed step is reported in the run-time error report.
 constexpr std::uint16_t RecordSegment = 0x0002;
-
-// Checks a write-back step at once: a failure ends the program with the
-// run-time error report at the place of the failed open, write or close.
-void CheckWriteBack(int result, int failedStep) {
-  const std::uint16_t place = failedStep == 1 ? 0x0201 : failedStep == 3 ? 0x0204 : 0x0203;
-  platform::checkIo(result, RecordSegment, place, GameFile.path);
-}
 }  // namespace
 
-void ReadGameRecord() {
-  int failedStep = 0;
-  const int result = ReadSave(GameFile.path, GameData, GameSeen, &failedStep);
-  // The places of the open, the read and the close.
-  const std::uint16_t place = failedStep == 1 ? 0x0101 : failedStep == 2 ? 0x0103 : 0x0104;
-  platform::checkIo(result, RecordSegment, place, GameFile.path);
+void ReadGameRecordAt(const ReadPlaces& places) {
+  platform::IoStep failedStep = platform::IoStep::Open;
+  const int result = ReadSave(GameFile.path, GameData, GameSeen, &failedStep, ScreenLockWait());
+  const std::uint16_t place = failedStep == platform::IoStep::Open   ? places.open
+                              : failedStep == platform::IoStep::Read ? places.read
+                                                                     : places.close;
+  platform::checkIo(result, places.segment, place, GameFile.path);
 }
 
+void ReadGameRecord() { ReadGameRecordAt({RecordSegment, 0x0101, 0x0103, 0x0104}); }
+
 bool WriteGameRecord(const WriteBackQuestion& ask) {
-  for (;;) {
-    const WriteBackCheck check = PrepareWriteBack(GameFile.path, GameSeen);
-    CheckWriteBack(check.error, check.failedStep);
-    if (check.NeedsAnswer() && !ask(check)) return false;
-    int failedStep = 0;
-    const int result = CommitWriteBack(GameFile.path, GameData, check, GameSeen, &failedStep);
-    // Changed while the question was up: a new backup, a new question.
-    if (result == WriteBackChangedAgain) continue;
-    CheckWriteBack(result, failedStep);
-    return true;
-  }
+  WriteBackRequest request;
+  request.path = GameFile.path;
+  request.seen = &GameSeen;
+  request.change = [](const SavedGame&, SavedGame& record) {
+    std::memcpy(&record, &GameData, sizeof record);
+    return 0;
+  };
+  request.ask = ask;
+  request.askWithoutLock = true;
+  request.wait = ScreenLockWait();
+  const WriteBackOutcome outcome = WriteBack(request);
+  // The places of the open, the write and the close.
+  const std::uint16_t place = outcome.failedStep == platform::IoStep::Open    ? 0x0201
+                              : outcome.failedStep == platform::IoStep::Close ? 0x0204
+                                                                              : 0x0203;
+  platform::checkIo(outcome.error, RecordSegment, place, GameFile.path);
+  return outcome.written;
 }

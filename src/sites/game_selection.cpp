@@ -2,12 +2,12 @@
 
 #include <cstring>
 
+#include "game_record.h"
 #include "platform/file_picker.h"
 #include "platform/keyboard.h"
 #include "platform/pick_window.h"
 #include "platform/runtime.h"
 #include "savegame/saved_game.h"
-#include "savegame/write_back.h"
 #include "shell/helpers.h"
 #include "shell/main_menu.h"
 
@@ -62,8 +62,6 @@ void LoadGame() {
   // The whole path is kept: cutting it to 79 characters, as DOS did, would
   // open another file or none on Linux.
   assignFile(GameFile, GameFileName, SavedGameSize);
-  int failedStep = 0;
-  const int result = ReadSave(GameFile.path, GameData, GameSeen, &failedStep);
   // Open, read and close at 0101, 0102 and 0103.
-  platform::checkIo(result, LoadSegment, static_cast<std::uint16_t>(0x0100 + failedStep), GameFile.path);
+  ReadGameRecordAt({LoadSegment, 0x0101, 0x0102, 0x0103});
 }

@@ -4,7 +4,6 @@
 #include "platform/entry_field.h"
 #include "platform/keyboard.h"
 #include "savegame/saved_game.h"
-#include "savegame/write_back.h"
 #include "shell/helpers.h"
 #include "site_view.h"
 

@@ -26,34 +26,34 @@ backups() { find "$XDG_STATE_HOME" -name '*.bak' 2>/dev/null | wc -l; }
 
 run=()
 case $case in
-  # The backup, then its folder, are on the disk before the first byte of
-  # the save is written.
+  # The backup is complete on the disk before it has its name, then its
+  # folder, all before the first byte of the save is written.
   order)
     needs strace
     # LeakSanitizer cannot stop the world inside a traced process.
     ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
-      strace -f -qq -y -o "$work/trace" -e trace=fsync,fdatasync,pwrite64,write,ftruncate \
+      strace -f -qq -y -o "$work/trace" \
+      -e trace=fsync,fdatasync,pwrite64,write,ftruncate,rename,renameat2,link \
       "$probe" save "$save" >"$work/out" 2>"$work/err" || fail "exit $?: $(cat "$work/err")"
     cmp -s "$save" "$work/saved" || fail "not saved"
     backup=$(find "$XDG_STATE_HOME" -name '*.bak')
     [[ -n $backup ]] || fail "no backup"
     cmp -s "$backup" "$work/before" || fail "the backup is not the file as it was"
     folder=$(dirname "$backup")
-    # The line number of the first call to one of NAMES on the file PATH after
-    # line AFTER, in the trace (strace -y prints a descriptor as N<path>).
-    first_call() {
-      awk -v names="$1" -v path="$2" -v after="$3" '
-        NR > after && $0 ~ "(^|[ ])(" names ")\\([0-9]+<" && index($0, "<" path ">") {
-          print NR; exit
-        }' "$work/trace"
+    # The line number of the first line after line AFTER that matches the
+    # pattern, in the trace (strace -y prints a descriptor as N<path>).
+    first_line() {
+      awk -v pattern="$1" -v after="$2" 'NR > after && $0 ~ pattern { print NR; exit }' "$work/trace"
     }
-    synced=$(first_call fsync "$backup" 0)
-    folder_synced=$(first_call fsync "$folder" "${synced:-0}")
-    first_write=$(first_call 'pwrite64|write|ftruncate' "$save" 0)
-    [[ -n $synced && -n $folder_synced && -n $first_write ]] ||
-      fail "steps missing (backup fsync '$synced', folder fsync '$folder_synced', write '$first_write'): $(cat "$work/trace")"
-    ((synced < folder_synced && folder_synced < first_write)) ||
-      fail "order: backup fsync at $synced, folder fsync at $folder_synced, first write at $first_write"
+    quoted() { printf '%s' "$1" | sed 's/[][\\.^$*+?(){}|/]/\\&/g'; }
+    synced=$(first_line "fsync\\([0-9]+<$(quoted "$folder")/\\.tmp\\." 0)
+    named=$(first_line "renameat2\\(.*\"$(quoted "$backup")\"" "${synced:-0}")
+    folder_synced=$(first_line "fsync\\([0-9]+<$(quoted "$folder")>" "${named:-0}")
+    first_write=$(first_line "(pwrite64|write|ftruncate)\\([0-9]+<$(quoted "$save")>" 0)
+    [[ -n $synced && -n $named && -n $folder_synced && -n $first_write ]] ||
+      fail "steps missing (copy fsync '$synced', named '$named', folder fsync '$folder_synced', write '$first_write'): $(cat "$work/trace")"
+    ((synced < named && named < folder_synced && folder_synced < first_write)) ||
+      fail "order: copy fsync at $synced, named at $named, folder fsync at $folder_synced, first write at $first_write"
     ;;
   # A folder of the store that an ordinary user cannot write into.
   read_only_store)

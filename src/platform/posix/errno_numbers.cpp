@@ -29,9 +29,10 @@ int dosErrorFromErrno(int error, IoStep step) {
     case EROFS: return 150;  // write-protected
     case ENXIO:
     case ENODEV:
-    case ENOMEDIUM: return 152;                          // drive not ready
-    case EIO: return step == IoStep::Write ? 160 : 161;  // write fault, read fault
-    default: return 162;                                 // general failure
+    case ENOMEDIUM: return 152;  // drive not ready
+    case EIO:                    // write fault, read fault
+      return step == IoStep::Write || step == IoStep::Close ? 160 : 161;
+    default: return 162;  // general failure
   }
 }
 

@@ -2,13 +2,19 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <memory>
+#include <random>
 
 #include "platform/dos_errors.h"
 
@@ -25,21 +31,79 @@ int openRetrying(const char* path, int flags, mode_t mode = 0) {
   return fd;
 }
 
-int writeAll(int fd, const ByteBuffer& bytes) {
-  if (crossesFileSizeLimit(bytes.size())) return DosShortWrite;
-  return writeAllAt(fd, bytes.data(), bytes.size(), 0);
+// The buffer every copy and comparison goes through, whatever the size.
+constexpr std::size_t Piece = 64 * 1024;
+
+int readAt(int fd, std::uint8_t* into, std::size_t size, std::uint64_t offset, std::size_t& got) {
+  got = 0;
+  while (got < size) {
+    const ssize_t n = ::pread(fd, into + got, size - got, static_cast<off_t>(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errorOf(IoStep::Read);
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return 0;
 }
 
-int readAll(int fd, ByteBuffer& bytes) {
-  bytes.clear();
-  std::uint8_t chunk[65536];
-  for (;;) {
-    const ssize_t got = ::pread(fd, chunk, sizeof chunk, static_cast<off_t>(bytes.size()));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return errorOf(IoStep::Read);
-    if (got == 0) return 0;
-    bytes.insert(bytes.end(), chunk, chunk + got);
+// Where the next data from `offset` starts, by SEEK_DATA: the end when only
+// a hole follows; `offset` itself where holes are not reported.
+std::uint64_t nextData(int fd, std::uint64_t offset, std::uint64_t end) {
+  const off_t at = ::lseek(fd, static_cast<off_t>(offset), SEEK_DATA);
+  if (at < 0) return errno == ENXIO ? end : offset;
+  return std::min<std::uint64_t>(static_cast<std::uint64_t>(at), end);
+}
+
+std::uint64_t nextHole(int fd, std::uint64_t offset, std::uint64_t end) {
+  const off_t at = ::lseek(fd, static_cast<off_t>(offset), SEEK_HOLE);
+  if (at < 0) return end;
+  return std::min<std::uint64_t>(static_cast<std::uint64_t>(at), end);
+}
+
+// Bytes [from, to) of `to` made zero: a hole punched where the file system
+// can, else written as zeros.
+int zeroRange(int fd, std::uint64_t from, std::uint64_t to) {
+  if (from >= to) return 0;
+  if (::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from),
+                  static_cast<off_t>(to - from)) == 0)
+    return 0;
+  static const std::uint8_t zeros[Piece] = {};
+  for (std::uint64_t at = from; at < to;) {
+    const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(Piece, to - at));
+    if (const int result = writeAllAt(fd, zeros, size, at); result != 0) return result;
+    at += size;
   }
+  return 0;
+}
+
+// Copies bytes [from, to) between the files: by copy_file_range while the
+// kernel takes it (it may share the blocks), else through the buffer.
+int copyRange(int in, int out, std::uint64_t from, std::uint64_t to, bool& kernelCopies,
+              std::uint8_t* buffer, const std::function<void()>& between) {
+  for (std::uint64_t at = from; at < to;) {
+    if (between) between();
+    const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(Piece * 16, to - at));
+    if (kernelCopies) {
+      loff_t inAt = static_cast<loff_t>(at), outAt = static_cast<loff_t>(at);
+      const ssize_t n = ::copy_file_range(in, &inAt, out, &outAt, size, 0);
+      if (n > 0) {
+        at += static_cast<std::uint64_t>(n);
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP &&
+          errno != EBADF)
+        return errorOf(IoStep::Write);
+      kernelCopies = false;  // not here (or the source ended early): the buffer then
+    }
+    std::size_t got = 0;
+    const std::size_t want = std::min(size, Piece);
+    if (const int result = readAt(in, buffer, want, at, got); result != 0) return result;
+    if (got == 0) return DosReadPastEnd;  // the source shrank meanwhile
+    if (const int result = writeAllAt(out, buffer, got, at); result != 0) return result;
+    at += got;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -63,6 +127,25 @@ int makeFolders(const std::string& path, unsigned mode) {
   // The new folder's entry in its parent must survive a crash too, or so
   // would not what is stored in it.
   return syncFolder(parent);
+}
+
+int makeFolder(const std::string& path, unsigned mode) {
+  if (::mkdir(path.c_str(), static_cast<mode_t>(mode)) == 0 || errno == EEXIST) return 0;
+  return errno == ENOENT || errno == ENOTDIR ? 3 : errorOf(IoStep::Write);
+}
+
+int inspectFolder(const std::string& path, FolderCheck& check) {
+  check = {};
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) {
+    return errno == ENOENT ? 0 : errorOf(IoStep::Other);
+  }
+  check.exists = true;
+  check.folder = S_ISDIR(info.st_mode);
+  check.symlink = S_ISLNK(info.st_mode);
+  check.ours = info.st_uid == ::geteuid();
+  check.othersWrite = (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+  return 0;
 }
 
 int syncFolder(const std::string& path) {
@@ -104,7 +187,8 @@ int listFolder(const std::string& path, std::vector<FolderEntry>& entries) {
     struct stat info {};
     // An entry removed while the folder is read is simply not listed.
     if (::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    entries.push_back({name, static_cast<std::uint64_t>(info.st_size), S_ISREG(info.st_mode)});
+    entries.push_back({name, static_cast<std::uint64_t>(info.st_size), S_ISREG(info.st_mode),
+                       static_cast<std::int64_t>(std::time(nullptr) - info.st_mtime)});
   }
   ::closedir(folder);
   return result;
@@ -114,37 +198,51 @@ int removeFile(const std::string& path) {
   return ::unlink(path.c_str()) == 0 ? 0 : errorOf(IoStep::Write);
 }
 
-int readWholeFile(const std::string& path, ByteBuffer& bytes) {
+int readSmallFile(const std::string& path, ByteBuffer& bytes, std::size_t limit) {
+  bytes.clear();
   const int fd = openRetrying(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return dosOpenError(errno, path);
   struct stat info {};
-  int result = ::fstat(fd, &info) != 0  ? errorOf(IoStep::Open)
-               : !S_ISREG(info.st_mode) ? DosNotRegularFile
-                                        : readAll(fd, bytes);
-  if (::close(fd) != 0 && result == 0) result = errorOf(IoStep::Read);
-  return result;
-}
-
-int writeNewFile(const std::string& path, const ByteBuffer& bytes, unsigned mode) {
-  const int fd = openRetrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC,
-                              static_cast<mode_t>(mode));
-  if (fd < 0) return errno == EEXIST ? DosFileExists : dosOpenError(errno, path);
-  int result = writeAll(fd, bytes);
-  // Once: after a failed fsync the kernel may have dropped the pages.
-  if (result == 0 && ::fsync(fd) != 0) result = errorOf(IoStep::Write);
-  if (::close(fd) != 0 && result == 0) result = errorOf(IoStep::Write);
-  // A copy that is not whole is no backup: it must not be taken for one.
-  if (result != 0) ::unlink(path.c_str());
-  return result;
-}
-
-int lockFile(const RecordFile& file, bool exclusive) {
-  while (::flock(file.fd, exclusive ? LOCK_EX : LOCK_SH) != 0) {
-    if (errno == EINTR) continue;
-    if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS) return 0;
-    return errorOf(IoStep::Other);
+  int result = ::fstat(fd, &info) != 0                            ? errorOf(IoStep::Open)
+               : !S_ISREG(info.st_mode)                           ? DosNotRegularFile
+               : static_cast<std::uint64_t>(info.st_size) > limit ? 8
+                                                                  : 0;
+  if (result == 0) {
+    bytes.resize(limit + 1);
+    std::size_t got = 0;
+    result = readAt(fd, bytes.data(), bytes.size(), 0, got);
+    bytes.resize(got);
+    if (result == 0 && got > limit) result = 8;
   }
+  ::close(fd);
+  return result;
+}
+
+int pathIdentity(const std::string& path, FileIdentity& identity) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return dosOpenError(errno, path);
+  identity.device = static_cast<std::uint64_t>(info.st_dev);
+  identity.inode = static_cast<std::uint64_t>(info.st_ino);
   return 0;
+}
+
+int waitForLock(const RecordFile& file, bool exclusive, const LockWait& wait) {
+  const auto start = std::chrono::steady_clock::now();
+  bool waited = false;
+  auto done = [&](int result) {
+    if (waited && wait.over) wait.over();
+    return result;
+  };
+  for (;;) {
+    if (::flock(file.fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) return done(0);
+    if (errno == EINTR) continue;
+    if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS) return done(0);
+    if (errno != EWOULDBLOCK) return done(errorOf(IoStep::Other));
+    const std::chrono::duration<double> so_far = std::chrono::steady_clock::now() - start;
+    if (!wait.waiting) return done(LockGivenUp);
+    waited = true;
+    if (!wait.waiting(so_far.count())) return done(LockGivenUp);
+  }
 }
 
 int unlockFile(const RecordFile& file) {
@@ -161,42 +259,99 @@ int fileIdentity(const RecordFile& file, FileIdentity& identity) {
   return 0;
 }
 
-int readWholeOpenFile(const RecordFile& file, ByteBuffer& bytes) { return readAll(file.fd, bytes); }
-
-int openCreating(RecordFile& file, unsigned mode, bool& created) {
-  if (file.fd >= 0) {
-    ::close(file.fd);
-    file.fd = -1;
-  }
-  created = false;
-  // O_EXCL first, so that `created` is known for certain.
-  int fd = openRetrying(file.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC,
-                        static_cast<mode_t>(mode));
-  if (fd >= 0) {
-    created = true;
-  } else if (errno == EEXIST) {
-    fd = openRetrying(file.path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-  }
-  if (fd < 0) return dosOpenError(errno, file.path);
-  file.fd = fd;
-  file.position = 0;
+int fileSize(const RecordFile& file, std::uint64_t& size) {
   struct stat info {};
-  const int flags = ::fcntl(fd, F_GETFL);
-  int result = ::fstat(fd, &info) != 0                                       ? errorOf(IoStep::Open)
-               : !S_ISREG(info.st_mode)                                      ? DosNotRegularFile
-               : flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ? errorOf(IoStep::Open)
-                                                                             : 0;
-  if (result != 0) {
-    ::close(fd);
-    file.fd = -1;
-  }
-  return result;
+  if (::fstat(file.fd, &info) != 0) return errorOf(IoStep::Other);
+  size = static_cast<std::uint64_t>(info.st_size);
+  return 0;
 }
 
-int replaceWholeFile(const RecordFile& file, const ByteBuffer& bytes) {
-  if (const int result = writeAll(file.fd, bytes); result != 0) return result;
-  if (::ftruncate(file.fd, static_cast<off_t>(bytes.size())) != 0) return errorOf(IoStep::Write);
-  return ::fsync(file.fd) == 0 ? 0 : errorOf(IoStep::Write);
+int syncFile(const RecordFile& file) { return ::fsync(file.fd) == 0 ? 0 : errorOf(IoStep::Write); }
+
+int makeTemporary(const std::string& folder, const std::string& stem, unsigned mode,
+                  RecordFile& file) {
+  static std::mt19937_64 random{std::random_device{}() ^ static_cast<std::uint64_t>(::getpid())
+                                                             << 32};
+  for (int tries = 0; tries < 100; ++tries) {
+    char suffix[24];
+    std::snprintf(suffix, sizeof suffix, ".%012llx",
+                  static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
+    const std::string path = folder + "/." + stem + suffix;
+    const int fd = openRetrying(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC,
+                                static_cast<mode_t>(mode));
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) return dosOpenError(errno, path);
+    file.path = path;
+    file.fd = fd;
+    file.position = 0;
+    return 0;
+  }
+  return DosFileExists;
+}
+
+int renameNoReplace(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno == EEXIST) return DosFileExists;
+  if (errno != EINVAL && errno != ENOSYS) return errorOf(IoStep::Write);
+  // A file system without it: a link never replaces either.
+  if (::link(from.c_str(), to.c_str()) != 0)
+    return errno == EEXIST ? DosFileExists : errorOf(IoStep::Write);
+  ::unlink(from.c_str());
+  return 0;
+}
+
+int renameReplacing(const std::string& from, const std::string& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errorOf(IoStep::Write);
+}
+
+int copyContent(const RecordFile& from, const RecordFile& to,
+                const std::function<void()>& between) {
+  std::uint64_t size = 0, oldSize = 0;
+  if (int result = fileSize(from, size); result != 0 || (result = fileSize(to, oldSize)) != 0)
+    return result;
+  if (crossesFileSizeLimit(size)) return DosShortWrite;
+  const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[Piece]);
+  bool kernelCopies = true;
+  for (std::uint64_t at = 0; at < size;) {
+    const std::uint64_t data = nextData(from.fd, at, size);
+    // A hole: nothing to copy, and what the target held there goes.
+    if (const int result = zeroRange(to.fd, at, std::min(data, oldSize)); result != 0)
+      return result;
+    if (data >= size) break;
+    const std::uint64_t hole = std::max(nextHole(from.fd, data, size), data + 1);
+    if (const int result =
+            copyRange(from.fd, to.fd, data, hole, kernelCopies, buffer.get(), between);
+        result != 0)
+      return result;
+    at = hole;
+  }
+  if (::ftruncate(to.fd, static_cast<off_t>(size)) != 0) return errorOf(IoStep::Write);
+  return 0;
+}
+
+int sameContent(const RecordFile& a, const RecordFile& b, bool& same) {
+  same = false;
+  std::uint64_t sizeA = 0, sizeB = 0;
+  if (int result = fileSize(a, sizeA); result != 0 || (result = fileSize(b, sizeB)) != 0)
+    return result;
+  if (sizeA != sizeB) return 0;
+  const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[2 * Piece]);
+  std::uint8_t* pieceA = buffer.get();
+  std::uint8_t* pieceB = buffer.get() + Piece;
+  for (std::uint64_t at = 0; at < sizeA;) {
+    // A hole in both holds zeros in both.
+    const std::uint64_t data = std::min(nextData(a.fd, at, sizeA), nextData(b.fd, at, sizeA));
+    if (data >= sizeA) break;
+    const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(Piece, sizeA - data));
+    std::size_t gotA = 0, gotB = 0;
+    if (int result = readAt(a.fd, pieceA, size, data, gotA);
+        result != 0 || (result = readAt(b.fd, pieceB, size, data, gotB)) != 0)
+      return result;
+    if (gotA != size || gotB != size || std::memcmp(pieceA, pieceB, size) != 0) return 0;
+    at = data + size;
+  }
+  same = true;
+  return 0;
 }
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/process.h"
 
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,3 +26,8 @@ void execHelper(const std::string& name, const std::string& relativeFolder, char
 }
 
 }  // namespace platform
+
+void platform::sleepMilliseconds(int milliseconds) {
+  timespec left{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
+  while (::nanosleep(&left, &left) != 0 && errno == EINTR) {}
+}

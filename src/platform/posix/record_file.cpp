@@ -63,7 +63,8 @@ int resetFile(platform::RecordFile& file) {
   // below once the file is known to be a regular one.
   int fd;
   do {
-    fd = ::open(file.path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    fd = ::open(file.path.c_str(),
+                (file.readOnly ? O_RDONLY : O_RDWR) | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return platform::dosOpenError(errno, file.path);
   file.fd = fd;
@@ -135,7 +136,7 @@ int closeFile(platform::RecordFile& file) {
   const int result = ::close(file.fd);
   file.fd = -1;
   // A close can report a failed write-back of cached data: a write fault.
-  return result == 0 ? 0 : dosErrorFromErrno(errno, IoStep::Write);
+  return result == 0 ? 0 : dosErrorFromErrno(errno, IoStep::Close);
 }
 
 }  // namespace platform

@@ -1,0 +1,146 @@
+#include "store_names.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+#include "saved_game.h"
+
+namespace store_names {
+namespace {
+
+constexpr const char* Extension = ".bak";
+constexpr const char* ByRestore = ".before-restore";
+constexpr std::size_t StampLength = 16;  // 20261223T223318Z
+constexpr std::size_t LongestSafe = 120;
+constexpr std::size_t CutAt = 100;
+
+bool Digits(const std::string& text) {
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+std::string SafeName(const std::string& name) {
+  std::string safe;
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool plain = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+                       (byte >= '0' && byte <= '9') || byte == '-' || byte == '_' ||
+                       (byte == '.' && !safe.empty());
+    if (plain) {
+      safe += static_cast<char>(byte);
+    } else {
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "%%%02X", byte);
+      safe += escaped;
+    }
+  }
+  if (safe.size() > LongestSafe) safe = safe.substr(0, CutAt) + "~" + HashText(name);
+  return safe;
+}
+
+// '~' is escaped in every name that is not cut.
+bool Cut(const std::string& safeName) { return safeName.find('~') != std::string::npos; }
+
+std::string FolderName(const std::string& savesFolder) {
+  const auto lastSlash = savesFolder.rfind('/');
+  std::string last = savesFolder.substr(lastSlash == std::string::npos ? 0 : lastSlash + 1);
+  if (last.empty()) last = "root";
+  // Readable, and (with the note inside it) one folder per canonical path.
+  return SafeName(last.substr(0, 40)) + "-" + HashText(savesFolder);
+}
+
+std::string WithSuffix(const std::string& name, unsigned n, char mark) {
+  return n <= 1 ? name : name + mark + std::to_string(n);
+}
+
+std::string StampText(std::int64_t time) {
+  using namespace std::chrono;
+  const sys_seconds at{seconds{time}};
+  const auto day = floor<days>(at);
+  const year_month_day date{day};
+  const hh_mm_ss clock{at - day};
+  char out[40];
+  std::snprintf(out, sizeof out, "%04d%02u%02uT%02d%02d%02dZ", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
+                static_cast<int>(clock.seconds().count()));
+  return out;
+}
+
+std::optional<std::int64_t> ParseStamp(const std::string& text) {
+  if (text.size() != StampLength || text[8] != 'T' || text[15] != 'Z') return std::nullopt;
+  for (std::size_t i = 0; i < 15; ++i) {
+    if (i != 8 && (text[i] < '0' || text[i] > '9')) return std::nullopt;
+  }
+  auto number = [&](std::size_t at, std::size_t length) {
+    return std::stoi(text.substr(at, length));
+  };
+  using namespace std::chrono;
+  const year_month_day date{year{number(0, 4)}, month{static_cast<unsigned>(number(4, 2))},
+                            day{static_cast<unsigned>(number(6, 2))}};
+  if (!date.ok() || number(9, 2) > 23 || number(11, 2) > 59 || number(13, 2) > 59) {
+    return std::nullopt;
+  }
+  const auto at =
+      sys_days{date} + hours{number(9, 2)} + minutes{number(11, 2)} + seconds{number(13, 2)};
+  return at.time_since_epoch().count();
+}
+
+std::optional<BackupName> ParseBackupName(const std::string& name, const std::string& safe) {
+  const std::string extension = Extension, byRestore = ByRestore;
+  if (name.size() <= extension.size() || !name.ends_with(extension)) return std::nullopt;
+  BackupName found;
+  std::string rest = name.substr(0, name.size() - extension.size());
+  if (rest.ends_with(byRestore)) {
+    found.madeByRestore = true;
+    rest.resize(rest.size() - byRestore.size());
+  }
+  if (!rest.starts_with(safe) || rest.size() < safe.size() + 1 + StampLength ||
+      rest[safe.size()] != '.') {
+    return std::nullopt;
+  }
+  rest.erase(0, safe.size() + 1);
+  // A counter only follows a stamp, never starts with 0 and is never 1.
+  if (rest.size() > StampLength) {
+    if (rest[StampLength] != '.') return std::nullopt;
+    found.counter = rest.substr(StampLength + 1);
+    if (!Digits(found.counter) || found.counter[0] == '0' || found.counter == "1") {
+      return std::nullopt;
+    }
+    rest.resize(StampLength);
+  }
+  const auto time = ParseStamp(rest);
+  if (!time) return std::nullopt;
+  found.time = *time;
+  return found;
+}
+
+std::string MakeBackupName(const std::string& safe, const BackupName& backup) {
+  return safe + "." + StampText(backup.time) +
+         (backup.counter.empty() ? "" : "." + backup.counter) +
+         (backup.madeByRestore ? ByRestore : "") + Extension;
+}
+
+std::string NextCounter(const std::string& counter) {
+  if (counter.empty()) return "2";
+  std::string next = counter;
+  for (auto digit = next.rbegin(); digit != next.rend(); ++digit) {
+    if (*digit != '9') {
+      ++*digit;
+      return next;
+    }
+    *digit = '0';
+  }
+  return "1" + next;
+}
+
+bool MadeAfter(const BackupName& a, const BackupName& b) {
+  if (a.time != b.time) return a.time > b.time;
+  if (a.counter.size() != b.counter.size()) return a.counter.size() > b.counter.size();
+  return a.counter > b.counter;
+}
+
+}  // namespace store_names
