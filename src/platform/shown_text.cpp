@@ -4,38 +4,19 @@
 
 #include <cstdio>
 
+#include "utf8.h"
+
 namespace platform {
 namespace {
 
 // The length of the valid UTF-8 sequence at the start of `text` that is no
 // control character, or 0.
 std::size_t printableSequence(std::string_view text) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(0);
+  const auto lead = static_cast<unsigned char>(text[0]);
   if (lead < 0x80) return lead == '\t' || (lead >= 0x20 && lead != 0x7F) ? 1 : 0;
-  std::size_t length = 0;
-  char32_t code = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    code = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    code = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    code = lead & 0x07;
-  } else {
-    return 0;
-  }
-  if (text.size() < length) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(i) & 0xC0) != 0x80) return 0;
-    code = code << 6 | (byte(i) & 0x3F);
-  }
-  const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
-  const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
-  const bool c1 = code >= 0x80 && code <= 0x9F;
-  return overlong || surrogate || c1 || code > 0x10FFFF ? 0 : length;
+  const Utf8Character character = utf8Character(text);
+  const bool c1 = character.code && *character.code >= 0x80 && *character.code <= 0x9F;
+  return character.code && !c1 ? character.length : 0;
 }
 
 void appendEscaped(std::string& out, unsigned char byte) {

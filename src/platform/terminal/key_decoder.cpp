@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/utf8.h"
 
 namespace platform {
 namespace {
@@ -127,31 +128,12 @@ struct Parsed {
 constexpr Parsed Unfinished{};
 
 // A UTF-8 character, given as the CP437 byte that shows it.
-Parsed utf8Character(std::string_view bytes) {
-  const auto lead = static_cast<unsigned char>(bytes[0]);
-  std::size_t length = 0;
-  char32_t codepoint = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    codepoint = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    codepoint = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    codepoint = lead & 0x07;
-  } else {
-    return Parsed{1, std::nullopt};  // not UTF-8: dropped
-  }
-  for (std::size_t i = 1; i < length; ++i) {
-    if (i == bytes.size()) return Unfinished;
-    const auto next = static_cast<unsigned char>(bytes[i]);
-    if ((next & 0xC0) != 0x80) return Parsed{i, std::nullopt};
-    codepoint = (codepoint << 6) | (next & 0x3F);
-  }
-  const char32_t lowest = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-  if (codepoint < lowest) return Parsed{length, std::nullopt};  // overlong
-  const auto code = cp437::fromCodepoint(codepoint);
+Parsed typedCharacter(std::string_view bytes) {
+  const platform::Utf8Character character = platform::utf8Character(bytes);
+  if (character.length == 0) return Unfinished;
+  if (!character.code) return Parsed{character.length, std::nullopt};  // not UTF-8: dropped
+  const std::size_t length = character.length;
+  const auto code = cp437::fromCodepoint(*character.code);
   // The symbols of codes below 32 and 127 (♪, ←, ⌂ ...) could not be typed
   // on the PC; as keys they would be Enter, Esc or Backspace.
   if (!code || *code < 0x20 || *code == 0x7F) return Parsed{length, std::nullopt};
@@ -293,7 +275,7 @@ Parsed escapeSequence(std::string_view bytes) {
 Parsed parse(std::string_view bytes) {
   const auto first = static_cast<unsigned char>(bytes[0]);
   if (first == Escape) return escapeSequence(bytes);
-  if (first >= 0x80) return utf8Character(bytes);
+  if (first >= 0x80) return typedCharacter(bytes);
   return Parsed{1, plainByte(first)};
 }
 
