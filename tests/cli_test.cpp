@@ -529,8 +529,9 @@ TEST_F(CommandLine, AVerbWaitsForAnotherProgramsLockAsLongAsItIsTold) {
     EXPECT_EQ(result.err, c.err);
     EXPECT_EQ(Save(), c.after);
   }
-  for (const char* negative : {"-1", "-0.5"})
-    ExpectUsageError(Qvu({"sites", "--wait", negative, "G.SAV"}), "sites", "--wait");
+  for (const std::string wait : {"-1", "-0.5", "x", "1e99", "nan"})
+    ExpectUsageError(Qvu({"sites", "--wait", wait, "G.SAV"}), "sites",
+                     "--wait: a number of seconds from 0 to 1000000000, not " + wait + "\n");
 }
 
 // A store made by another user is not the user's: no backup, nothing

@@ -651,7 +651,15 @@ CLI::Option* JsonFlag(CLI::App& verb, Arguments& given) {
 void WaitOption(CLI::App& verb, Arguments& given) {
   verb.add_option("--wait", given.options.waitSeconds,
                   "Wait at most SECONDS for another program's lock (default 10; 0 tries once)")
-      ->check(CLI::NonNegativeNumber)
+      ->check(CLI::Validator(
+          [](const std::string& text) {
+            // CLI11's own range check names the largest double in full.
+            double seconds = -1;
+            return CLI::detail::lexical_cast(text, seconds) && seconds >= 0 && seconds <= 1e9
+                       ? std::string()
+                       : "a number of seconds from 0 to 1000000000, not " + text;
+          },
+          "SECONDS"))
       ->option_text("SECONDS");
 }
 
