@@ -61,10 +61,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int site = 0; site < UsedSites; ++site) all.push_back(site);
   auto again = std::make_unique<SavedGame>(original);
   std::vector<ValueChange> againChanges;
-  std::string againFingerprint;
-  const std::string exportProblem = ReadSitesDocument(SitesJson(*game, all).dump(), original,
-                                                      *again, againChanges, againFingerprint);
+  std::string exported;
+  const std::string exportProblem =
+      ReadSitesDocument(SitesJson(*game, all).dump(), original, *again, againChanges, exported);
   if (!exportProblem.empty()) Fail("its own export refused:", exportProblem);
+  // Its fingerprint holds for the record it was exported from, and only for it.
+  if (!DocumentMatches(exported, *game)) Fail("its own export's fingerprint does not match");
+  if (!SameRecord(*game, original) && DocumentMatches(exported, original))
+    Fail("its own export's fingerprint matches another record");
   if (!SameRecord(*again, *game) || againChanges.size() != changes.size())
     Fail("its own export gives another record");
   return 0;

@@ -340,17 +340,27 @@ bool startSession(TerminalKind kind, std::string& error) {
   screenStep("\x1b[?25l", "\x1b[?25h");
   screenStep("", kind == TerminalKind::LinuxConsole ? "\x1b[?0c" : "\x1b[0 q");
   screenStep("", "\x1b[0m");
+  // A SIGTSTP from outside between the set-up and the job control handlers
+  // would stop the program with the terminal raw: it waits for them. (The
+  // kernel's SIGTTOU stays open: see below.)
+  sigset_t stop, beforeStop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_BLOCK, &stop, &beforeStop);
   // Started in the background, the first change stops the process (the
   // kernel's SIGTTOU) until the shell brings it to the foreground.
   setUp();
 
   // Job control once the terminal is the program's. A stop signal ignored
   // on start (a shell without job control) stays ignored.
-  const HeldSignals held;
-  install(SIGTSTP, onStop, true);
-  install(SIGTTIN, onStop, true);
-  install(SIGTTOU, onStop, true);
-  install(SIGCONT, onContinue, false);
+  {
+    const HeldSignals held;
+    install(SIGTSTP, onStop, true);
+    install(SIGTTIN, onStop, true);
+    install(SIGTTOU, onStop, true);
+    install(SIGCONT, onContinue, false);
+  }
+  sigprocmask(SIG_SETMASK, &beforeStop, nullptr);
   return true;
 }
 
