@@ -8,6 +8,11 @@
 #   ./setup.sh --deb [BUILD_DIR]                         the Debian package, built
 #                                                        with Debian's hardening
 #                                                        flags (build-deb)
+#   ./setup.sh --windows [BUILD_DIR [cmake options...]]  the Windows console
+#                                                        backend and its tests,
+#                                                        cross-compiled with
+#                                                        mingw-w64, run under
+#                                                        wine (build-windows)
 # QVU_TARGETS names the targets to build (default: all). With QVU_NO_INSTALL
 # set nothing is installed: missing packages are named, and setup stops.
 set -euo pipefail
@@ -17,13 +22,17 @@ cd "$(dirname "$0")"
 # package test.
 program_packages=(g++ cmake make libcli11-dev nlohmann-json3-dev)
 deb_packages=(dpkg-dev file)
+# wine64 alone brings no wine or wineboot without the recommended packages.
+windows_packages=(cmake make g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev googletest wine wine64
+  libcli11-dev nlohmann-json3-dev util-linux)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev pkg-config tmux strace util-linux
   dpkg-dev file lintian)
 
 mode=tests
 case ${1:-} in
-  --program | --deb) mode=${1#--}; shift ;;
+  --program | --deb | --windows) mode=${1#--}; shift ;;
 esac
+source_dir=.
 case $mode in
   tests)
     packages=("${program_packages[@]}" "${test_packages[@]}")
@@ -36,6 +45,13 @@ case $mode in
   deb)
     packages=("${program_packages[@]}" "${deb_packages[@]}")
     build=${1:-build-deb} ;;
+  windows)
+    packages=("${windows_packages[@]}")
+    build=${1:-build-windows}
+    # For now the Windows build has a folder of its own (it holds no file
+    # steps yet); the toolchain file by its full path, as CMake keeps it.
+    source_dir=src/platform/windows
+    options=(-DBUILD_TESTING=ON "--toolchain=$PWD/cmake/mingw-w64-x86_64.cmake") ;;
 esac
 shift || true
 
@@ -111,7 +127,7 @@ progress() {
 read -ra targets <<<"${QVU_TARGETS:-all}"
 echo "building qvu in $build (${targets[*]}) ..." >&2
 started=$SECONDS
-cmake -S . -B "$build" "${options[@]}" "$@" >>"$log" 2>&1 || failed "configuring"
+cmake -S "$source_dir" -B "$build" "${options[@]}" "$@" >>"$log" 2>&1 || failed "configuring"
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]}" 2>&1 | progress ||
   failed "building"
 
@@ -120,6 +136,8 @@ if [[ $mode == deb ]]; then
   (cd "$build" && cpack -G DEB) >>"$log" 2>&1 || failed "packaging"
   debs=("$build"/qvu_*.deb)
   echo "built in $((SECONDS - started)) s: ${debs[*]}" >&2
+elif [[ $mode == windows ]]; then
+  echo "built in $((SECONDS - started)) s: $build (ctest there runs the tests under wine)" >&2
 else
   echo "built in $((SECONDS - started)) s: $build/qvu" >&2
 fi

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds qvu and runs every test: once in a normal build with warnings as
-# errors, once under AddressSanitizer and UBSan. setup.sh switches the tests
-# on in each, whatever an earlier run (./run.sh) left in the cache.
+# errors, once under AddressSanitizer and UBSan, then the Windows build
+# under wine. setup.sh switches the tests on in each, whatever an earlier
+# run (./run.sh) left in the cache.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 cd "$here"
@@ -10,3 +11,7 @@ jobs=$(nproc)
 (cd build && ctest --output-on-failure --no-tests=error -j"$jobs")
 ./setup.sh build-asan -DQVU_WERROR=ON -DQVU_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 (cd build-asan && ctest --output-on-failure --no-tests=error -j"$jobs")
+# The Windows console backend and the screen tests, cross-compiled with
+# mingw-w64 and run under wine.
+./setup.sh --windows build-windows -DQVU_WERROR=ON
+(cd build-windows && ctest --output-on-failure --no-tests=error -j"$jobs")

@@ -120,6 +120,15 @@ cmake --build build -j$(nproc) --target qvu qvu-screens"
 [[ $calls == "$expected" ]] || fail "--program: ran"$'\n'"$calls"
 grep -q '^built in [0-9]* s: build/qvu$' <<<"$out" || fail "--program: no summary line: $out"
 
+# The Windows build: mingw-w64 and wine, the Windows folder and its toolchain.
+run_case none user "g++-mingw-w64-x86-64-posix wine" -- --windows
+expect_refused "--windows" "apt-get install --no-install-recommends g++-mingw-w64-x86-64-posix wine"
+run_case none user "" -- --windows
+((status == 0)) || fail "--windows: exit $status: $out"
+expected="cmake -S src/platform/windows -B build-windows -DBUILD_TESTING=ON --toolchain=$scratch/${case_dir##*/}/cmake/mingw-w64-x86_64.cmake
+cmake --build build-windows -j$(nproc) --target all"
+[[ $calls == "$expected" ]] || fail "--windows: ran"$'\n'"$calls"
+
 # The real cmake: a folder configured by --program (tests off) has its tests
 # again after a plain ./setup.sh on it, as test.sh runs it.
 real=$scratch/real

@@ -290,6 +290,8 @@ std::optional<KeyEvent> ConsoleBackend::readKey(int timeoutMs) {
       readEvents();
       continue;
     }
+    // The console is gone: as when its window is closed.
+    if (ready == WAIT_FAILED) endAsClosed();
     if (ready == WAIT_TIMEOUT && pending_.empty() && !breakPressed && !closed) return std::nullopt;
   }
 }
