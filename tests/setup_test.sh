@@ -131,6 +131,14 @@ apt-get install -y -qq --no-install-recommends clang libclang-rt-14-dev
 cmake -S fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++
 cmake --build build-fuzz -j$(nproc) --target all"
 [[ $calls == "$expected" ]] || fail "--fuzz: ran"$'\n'"$calls"
+# The Windows build: mingw-w64 and wine, the one source tree with the toolchain.
+run_case none user "g++-mingw-w64-x86-64-posix wine" -- --windows
+expect_refused "--windows" "apt-get install --no-install-recommends g++-mingw-w64-x86-64-posix wine"
+run_case none user "" -- --windows
+((status == 0)) || fail "--windows: exit $status: $out"
+expected="cmake -S . -B build-windows -DBUILD_TESTING=ON --toolchain=$scratch/${case_dir##*/}/cmake/mingw-w64-x86_64.cmake
+cmake --build build-windows -j$(nproc) --target all"
+[[ $calls == "$expected" ]] || fail "--windows: ran"$'\n'"$calls"
 
 # The real cmake: a folder configured by --program (tests off) has its tests
 # again after a plain ./setup.sh on it, as test.sh runs it.
