@@ -11,11 +11,12 @@
 #   ./setup.sh --fuzz [BUILD_DIR [cmake options...]]     the fuzz targets of fuzz/,
 #                                                        built with clang
 #                                                        (build-fuzz)
-#   ./setup.sh --windows [BUILD_DIR [cmake options...]]  the Windows console
-#                                                        backend and its tests,
+#   ./setup.sh --windows [BUILD_DIR [cmake options...]]  qvu.exe and its tests,
 #                                                        cross-compiled with
-#                                                        mingw-w64, run under
-#                                                        wine (build-windows)
+#                                                        mingw-w64 (the tests
+#                                                        run under wine), and
+#                                                        the zip of qvu.exe
+#                                                        (build-windows)
 # QVU_TARGETS names the targets to build (default: all). With QVU_NO_INSTALL
 # set nothing is installed: missing packages are named, and setup stops.
 set -euo pipefail
@@ -148,7 +149,10 @@ if [[ $mode == deb ]]; then
 elif [[ $mode == fuzz ]]; then
   echo "built in $((SECONDS - started)) s: $build/*_fuzz (fuzz/run.sh SECONDS runs them)" >&2
 elif [[ $mode == windows ]]; then
-  echo "built in $((SECONDS - started)) s: $build (ctest there runs the tests under wine)" >&2
+  rm -f "$build"/qvu-*-windows-x86_64.zip
+  cpack -G ZIP --config "$build/CPackConfig.cmake" -B "$build" >>"$log" 2>&1 || failed "packaging"
+  zips=("$build"/qvu-*-windows-x86_64.zip)
+  echo "built in $((SECONDS - started)) s: ${zips[*]} (ctest in $build runs the tests under wine)" >&2
 else
   echo "built in $((SECONDS - started)) s: $build/qvu" >&2
 fi

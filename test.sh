@@ -14,7 +14,7 @@ jobs=$(nproc)
 (cd build-asan && ctest --output-on-failure --no-tests=error -j"$jobs")
 ./setup.sh --fuzz build-fuzz
 (cd build-fuzz && ctest --output-on-failure --no-tests=error -j"$jobs")
-# The Windows console backend and the screen tests, cross-compiled with
-# mingw-w64 and run under wine.
+# qvu.exe, its tests and its zip, cross-compiled with mingw-w64; the tests
+# run under wine (the verbs' table against build/qvu above).
 ./setup.sh --windows build-windows -DQVU_WERROR=ON
 (cd build-windows && ctest --output-on-failure --no-tests=error -j"$jobs")

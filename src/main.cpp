@@ -21,6 +21,7 @@
 #include "sites/site_view.h"
 
 int main(int argc, char** argv) {
+  const platform::TextOutput output;
   const std::vector<std::string> arguments = platform::programArguments(argc, argv);
   const bool givenFile =
       arguments.size() == 2 && arguments[1][0] != '-' && !IsCommandLineVerb(arguments[1]);

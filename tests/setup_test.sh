@@ -24,7 +24,7 @@ package=${!#}
 [[ " $QVU_TEST_MISSING " == *" $package "* ]] && exit 1
 printf 'install ok installed'
 EOF
-for tool in apt-get cmake; do
+for tool in apt-get cmake cpack; do
   printf '#!/bin/bash\necho "%s $*" >>"$QVU_TEST_CALLS"\n' "$tool" >"$stand_ins/$tool"
 done
 # sudo -v succeeds when QVU_TEST_SUDO is "works"; otherwise it refuses.
@@ -137,7 +137,8 @@ expect_refused "--windows" "apt-get install --no-install-recommends g++-mingw-w6
 run_case none user "" -- --windows
 ((status == 0)) || fail "--windows: exit $status: $out"
 expected="cmake -S . -B build-windows -DBUILD_TESTING=ON --toolchain=$scratch/${case_dir##*/}/cmake/mingw-w64-x86_64.cmake
-cmake --build build-windows -j$(nproc) --target all"
+cmake --build build-windows -j$(nproc) --target all
+cpack -G ZIP --config build-windows/CPackConfig.cmake -B build-windows"
 [[ $calls == "$expected" ]] || fail "--windows: ran"$'\n'"$calls"
 
 # The real cmake: a folder configured by --program (tests off) has its tests
