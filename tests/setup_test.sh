@@ -58,7 +58,7 @@ run_case() {
   mkdir "$bin"
   cp -P "$tools"/* "$bin/"
   local tool
-  for tool in dpkg-query apt-get cmake; do ln -s "$stand_ins/$tool" "$bin/$tool"; done
+  for tool in dpkg-query apt-get cmake cpack; do ln -s "$stand_ins/$tool" "$bin/$tool"; done
   [[ $sudo == none ]] || ln -s "$stand_ins/sudo" "$bin/sudo"
   local who=()
   [[ $as == root ]] || who=("${runner[@]}")

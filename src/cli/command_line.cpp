@@ -568,7 +568,8 @@ either case), or all.
 A FIELD is ore, energy, life-support, humans or robots; a VALUE 0 to 9999, in
 decimal, or on the command line only as $ and hex digits ('ore=$270F').
 Every write, here and in the editor, first copies the whole save into the
-backup store, $XDG_STATE_HOME/qvu/backups (~/.local/state/qvu/backups), which
+backup store, $XDG_STATE_HOME/qvu/backups (~/.local/state/qvu/backups; on
+Windows %LOCALAPPDATA%\qvu\backups), which
 keeps the newest 20 of each save and must be yours alone (no folder of it
 writable by others); a save that changed on disk since it was read is never
 written over unasked (the editor asks). set, import and restore hold one

@@ -8,14 +8,13 @@
 #include <string>
 
 #include "platform/backend.h"
+#include "platform/keyboard.h"
 
 namespace platform {
 
 // Closing the console window, logging off and shutting down end the
-// program as a hang-up does on Linux: nothing written, the console put
-// back, and this exit code (128 + 1, as a shell reports a death by SIGHUP).
-constexpr int ConsoleClosedExitCode = 129;
-
+// program with ConsoleClosedExitCode (keyboard.h): nothing written, the
+// console put back.
 // What stands for the PC's speaker: a tone of the frequency for the time
 // (it returns when the time is over), and the short bell.
 struct Speaker {
