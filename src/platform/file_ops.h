@@ -80,6 +80,12 @@ struct LockWait {
 // A lock that stayed with another program for as long as the caller waited.
 constexpr int LockGivenUp = 1003;
 
+// The wait for a lock that each system takes in its own way: `tryOnce`
+// tries without blocking, giving 0 (taken, or no locks on this file system)
+// or a DOS number, and `held` when another program has it; while it is
+// held, `wait` is asked, as waitForLock says.
+int retryLock(const LockWait& wait, const std::function<int(bool& held)>& tryOnce);
+
 // Steps on an open record file (resetFile or makeTemporary).
 // Takes an exclusive or shared flock, never blocking: while another program
 // holds it, `wait` is asked (0, LockGivenUp or a DOS number). A file system

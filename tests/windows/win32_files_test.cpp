@@ -230,10 +230,11 @@ TEST(Win32Copies, ACopyIsStreamedAndCutToTheSourcesLength) {
   EXPECT_EQ(Read("TO"), Pattern(300000, 6));
 }
 
-TEST(Win32Names, PathsPastMaxPathAndNamesThatAreNoUtf16) {
+TEST(Win32Names, PathsPastMaxPathAndNamesBeyondTheCodePage) {
   TempDir dir;
   std::string deep = dir.path().string();
-  while (deep.size() < 400) deep += "\\a-folder-name-of-some-length";
+  std::vector<std::string> folders;
+  while (deep.size() < 400) folders.push_back(deep += "\\a-folder-name-of-some-length");
   ASSERT_EQ(platform::makeFolders(deep, 0700), 0);
   const std::string save = platform::joinPath(deep, "\xC3\x84RGER.SAV");  // ÄRGER.SAV
   ASSERT_EQ(platform::writeNewFile(save, {1, 2, 3}), 0);
@@ -243,14 +244,25 @@ TEST(Win32Names, PathsPastMaxPathAndNamesThatAreNoUtf16) {
   std::vector<std::string> names;
   ASSERT_EQ(platform::listMatchingFiles(deep, "*.SAV", false, 500, names), 0);
   EXPECT_EQ(names, std::vector<std::string>{"\xC3\x84RGER.SAV"});
+  std::string canonical;
+  ASSERT_EQ(platform::canonicalPath(deep, canonical), 0);
+  EXPECT_EQ(canonical.substr(canonical.size() - 29), "\\a-folder-name-of-some-length");
+  // std::filesystem cannot remove what lies past MAX_PATH.
+  EXPECT_EQ(platform::removeFile(save), 0);
+  for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder)
+    EXPECT_TRUE(RemoveDirectoryW(platform::win32::nativePath(*folder).c_str())) << *folder;
+}
 
-  // An unpaired surrogate: spelt U+FFFD, and nothing stops.
+TEST(Win32Names, ANameThatIsNoUtf16IsSpeltWithTheReplacementCharacter) {
   EXPECT_EQ(platform::win32::narrow(L"X\xD800.SAV"), "X\xEF\xBF\xBD.SAV");
+  EXPECT_EQ(platform::win32::widen("X\xFF.SAV"), L"X\xFFFD.SAV");
+  TempDir dir;
   const std::wstring odd = (dir.path() / L"X").wstring() + L"\xD800" + L".SAV";
   const HANDLE made = CreateFileW(odd.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
   // Wine keeps names in UTF-8 on the Linux file system, which cannot hold one.
   if (made == INVALID_HANDLE_VALUE) GTEST_SKIP() << "the file system refuses an unpaired surrogate";
   CloseHandle(made);
+  std::vector<std::string> names;
   ASSERT_EQ(platform::listMatchingFiles(dir.path().string(), "*.SAV", false, 500, names), 0);
   EXPECT_EQ(names, std::vector<std::string>{"X\xEF\xBF\xBD.SAV"});
   std::vector<platform::FolderEntry> entries;

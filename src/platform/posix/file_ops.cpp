@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -228,22 +227,15 @@ int pathIdentity(const std::string& path, FileIdentity& identity) {
 }
 
 int waitForLock(const RecordFile& file, bool exclusive, const LockWait& wait) {
-  const auto start = std::chrono::steady_clock::now();
-  bool waited = false;
-  auto done = [&](int result) {
-    if (waited && wait.over) wait.over();
-    return result;
-  };
-  for (;;) {
-    if (::flock(file.fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) return done(0);
-    if (errno == EINTR) continue;
-    if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS) return done(0);
-    if (errno != EWOULDBLOCK) return done(errorOf(IoStep::Other));
-    const std::chrono::duration<double> so_far = std::chrono::steady_clock::now() - start;
-    if (!wait.waiting) return done(LockGivenUp);
-    waited = true;
-    if (!wait.waiting(so_far.count())) return done(LockGivenUp);
-  }
+  return retryLock(wait, [&](bool& held) {
+    int result;
+    do {
+      result = ::flock(file.fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0 ? 0 : errno;
+    } while (result == EINTR);
+    held = result == EWOULDBLOCK;
+    if (result == 0 || held || result == ENOLCK || result == EOPNOTSUPP || result == ENOSYS) return 0;
+    return dosErrorFromErrno(result, IoStep::Other);
+  });
 }
 
 int unlockFile(const RecordFile& file) {

@@ -8,7 +8,6 @@
 #include <shlobj.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -213,9 +212,15 @@ int canonicalPath(const std::string& path, std::string& canonical) {
     units = ::GetFinalPathNameByHandleW(handle, full.data(), static_cast<DWORD>(full.size()),
                                        FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
   }
-  const int result = units == 0 ? lastError(IoStep::Other) : 0;
+  const DWORD error = units == 0 ? ::GetLastError() : 0;
   ::CloseHandle(handle);
-  if (result != 0) return result;
+  // Wine cannot tell a final path longer than MAX_PATH (234, more data):
+  // the full path then, with its links and short names as they are.
+  if (error == ERROR_MORE_DATA) {
+    canonical = absolutePath(path);
+    return 0;
+  }
+  if (error != 0) return win32::dosError(error, IoStep::Other);
   full.resize(units);
   if (full.starts_with(L"\\\\?\\UNC\\"))
     full = L"\\\\" + full.substr(8);
@@ -299,26 +304,17 @@ int pathIdentity(const std::string& path, FileIdentity& identity) {
 }
 
 int waitForLock(const RecordFile& file, bool exclusive, const LockWait& wait) {
-  const auto start = std::chrono::steady_clock::now();
-  bool waited = false;
-  auto done = [&](int result) {
-    if (waited && wait.over) wait.over();
-    return result;
-  };
-  for (;;) {
+  return retryLock(wait, [&](bool& held) {
     OVERLAPPED place = at(LockOffset);
     const DWORD flags = (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0) | LOCKFILE_FAIL_IMMEDIATELY;
-    if (::LockFileEx(handleOf(file.fd), flags, 0, 1, 0, &place)) return done(0);
+    if (::LockFileEx(handleOf(file.fd), flags, 0, 1, 0, &place)) return 0;
     const DWORD error = ::GetLastError();
-    // A file system without locks: the caller's own checks still stand.
-    if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION) return done(0);
-    if (error != ERROR_LOCK_VIOLATION && error != ERROR_SHARING_VIOLATION && error != ERROR_IO_PENDING)
-      return done(win32::dosError(error, IoStep::Other));
-    const std::chrono::duration<double> soFar = std::chrono::steady_clock::now() - start;
-    if (!wait.waiting) return done(LockGivenUp);
-    waited = true;
-    if (!wait.waiting(soFar.count())) return done(LockGivenUp);
-  }
+    // Here 32 and 33 are another program's lock, not access denied.
+    held = error == ERROR_LOCK_VIOLATION || error == ERROR_SHARING_VIOLATION || error == ERROR_IO_PENDING;
+    // A file system without locks (50) is no error: the caller's own checks still stand.
+    if (held || error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION) return 0;
+    return win32::dosError(error, IoStep::Other);
+  });
 }
 
 int unlockFile(const RecordFile& file) {
