@@ -22,10 +22,17 @@ key() {
   sleep 0.3
 }
 
+# Wine's console draws a screen in pieces: once the text is there, the
+# rest of the screen a moment later.
+drawn() {
+  e2e_wait_for "$1"
+  sleep 1
+}
+
 e2e_start_shell 80 25
 # LOCALAPPDATA set inside: wine sets its own from the prefix.
 e2e_type "$wine cmd /c 'set LOCALAPPDATA=$(unix_to_wine "$E2E_DIR/appdata")&& $(unix_to_wine "$exe")'; echo EXIT=\$?"
-e2e_wait_for "QUORVANTELIS VIEWING UTILITIES"
+drawn "QUORVANTELIS VIEWING UTILITIES"
 # The title screen's text as the Linux one's (tests/e2e/menu_test.sh). Not
 # its colours: wine's console sends only the changes it thinks needed, so
 # tmux's cells do not show them all; the console backend's tests read the
@@ -42,21 +49,21 @@ e2e_expect_text 8 27 "  List All Saved Game Files  "
 e2e_expect_text 10 27 "           Quit              "
 key Up
 key Enter
-e2e_wait_for "GAME1.SAV"
+drawn "GAME1.SAV"
 e2e_expect_text 7 10 "╒"
 header=$(e2e_screen 7)
 [[ $header == *" $(unix_to_wine "$E2E_DIR")\\*.SAV "* ]] || e2e_fail "the picker's header is not the folder's Windows path: $header"
 e2e_expect_text 8 10 "│ GAME1.SAV "
 key Enter
-e2e_wait_for "ALL ACTIVE SITES IN THE ORDER THEY WERE CREATED"
+drawn "ALL ACTIVE SITES IN THE ORDER THEY WERE CREATED"
 e2e_expect_text 3 11 "1  UUUUUUUUUU      21  UUUUUUUUUU      41  UUUUUUUUUU"
 e2e_expect_text 24 8 "Enter the number of the site to edit, or press Esc to exit."
 key 1
 key Enter
-e2e_wait_for "F2 - Edit        F9 - Exit"
+drawn "F2 - Edit        F9 - Exit"
 e2e_expect_text 4 27 "          Ore: 21845"
 key F2
-e2e_wait_for "EDITING"
+drawn "EDITING"
 e2e_expect_text 4 41 "►"
 key Space
 for digit in 9 9 9 9; do key "$digit"; done
