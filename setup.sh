@@ -11,6 +11,12 @@
 #   ./setup.sh --fuzz [BUILD_DIR [cmake options...]]     the fuzz targets of fuzz/,
 #                                                        built with clang
 #                                                        (build-fuzz)
+#   ./setup.sh --windows [BUILD_DIR [cmake options...]]  qvu.exe and its tests,
+#                                                        cross-compiled with
+#                                                        mingw-w64 (the tests
+#                                                        run under wine), and
+#                                                        the zip of qvu.exe
+#                                                        (build-windows)
 # QVU_TARGETS names the targets to build (default: all). With QVU_NO_INSTALL
 # set nothing is installed: missing packages are named, and setup stops.
 set -euo pipefail
@@ -20,6 +26,9 @@ cd "$(dirname "$0")"
 # package test.
 program_packages=(g++ cmake make libcli11-dev nlohmann-json3-dev)
 deb_packages=(dpkg-dev file)
+# wine64 alone brings no wine or wineboot without the recommended packages.
+windows_packages=(cmake make g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev googletest wine wine64
+  libcli11-dev nlohmann-json3-dev util-linux)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev pkg-config tmux strace util-linux
   dpkg-dev file lintian)
 # libFuzzer's runtime is only a Recommends of clang, which
@@ -28,7 +37,7 @@ fuzz_packages=(clang libclang-rt-14-dev)
 
 mode=tests
 case ${1:-} in
-  --program | --deb | --fuzz) mode=${1#--}; shift ;;
+  --program | --deb | --fuzz | --windows) mode=${1#--}; shift ;;
 esac
 source=.
 case $mode in
@@ -48,6 +57,11 @@ case $mode in
     build=${1:-build-fuzz}
     source=fuzz
     options=(-DCMAKE_CXX_COMPILER=clang++) ;;
+  windows)
+    packages=("${windows_packages[@]}")
+    build=${1:-build-windows}
+    # The toolchain file by its full path, as CMake keeps it.
+    options=(-DBUILD_TESTING=ON "--toolchain=$PWD/cmake/mingw-w64-x86_64.cmake") ;;
 esac
 shift || true
 
@@ -134,6 +148,11 @@ if [[ $mode == deb ]]; then
   echo "built in $((SECONDS - started)) s: ${debs[*]}" >&2
 elif [[ $mode == fuzz ]]; then
   echo "built in $((SECONDS - started)) s: $build/*_fuzz (fuzz/run.sh SECONDS runs them)" >&2
+elif [[ $mode == windows ]]; then
+  rm -f "$build"/qvu-*-windows-x86_64.zip
+  cpack -G ZIP --config "$build/CPackConfig.cmake" -B "$build" >>"$log" 2>&1 || failed "packaging"
+  zips=("$build"/qvu-*-windows-x86_64.zip)
+  echo "built in $((SECONDS - started)) s: ${zips[*]} (ctest in $build runs the tests under wine)" >&2
 else
   echo "built in $((SECONDS - started)) s: $build/qvu" >&2
 fi

@@ -2,7 +2,8 @@
 # Builds qvu and runs every test: once in a normal build with warnings as
 # errors, once under AddressSanitizer and UBSan. setup.sh switches the tests
 # on in each, whatever an earlier run (./run.sh) left in the cache. Then the
-# fuzz targets, built with clang in a tree of their own, each run briefly.
+# fuzz targets, built with clang in a tree of their own, each run briefly,
+# and the Windows build, cross-compiled with mingw-w64 and run under wine.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 cd "$here"
@@ -13,3 +14,7 @@ jobs=$(nproc)
 (cd build-asan && ctest --output-on-failure --no-tests=error -j"$jobs")
 ./setup.sh --fuzz build-fuzz
 (cd build-fuzz && ctest --output-on-failure --no-tests=error -j"$jobs")
+# qvu.exe, its tests and its zip, cross-compiled with mingw-w64; the tests
+# run under wine (the verbs' table against build/qvu above).
+./setup.sh --windows build-windows -DQVU_WERROR=ON
+(cd build-windows && ctest --output-on-failure --no-tests=error -j"$jobs")

@@ -3,7 +3,15 @@ include(GNUInstallDirs)
 # The top of the program, which the tests and the screen pictures run too.
 add_library(qvu_program STATIC src/program.cpp)
 target_link_libraries(qvu_program PUBLIC qvu_sites)
-add_executable(qvu src/main.cpp)
+if(WIN32)
+  # Windows has no exec, and its process start dwarfs the parser's set-up:
+  # the verbs run inside qvu.exe, on the console's backend.
+  add_executable(qvu src/main.cpp src/run_verbs_here.cpp)
+  target_link_libraries(qvu PRIVATE qvu_program qvu_cli qvu_platform_console)
+  set_target_properties(qvu PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+  return()
+endif()
+add_executable(qvu src/main.cpp src/run_verbs_exec.cpp)
 target_link_libraries(qvu PRIVATE qvu_program qvu_platform_terminal)
 # The verbs run in a program of their own, qvu-cli, which qvu execs: the
 # command line's parser sets up the standard streams at every start of a

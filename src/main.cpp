@@ -2,55 +2,48 @@
 // With no arguments, or a save's path alone, the screens; with a verb or an
 // option, the command line, which never touches the terminal.
 #include <cstdio>
-#include <filesystem>
 #include <new>
 #include <string>
-#include <system_error>
+#include <vector>
 
 #include "cli/exit_codes.h"
 #include "cli/verbs.h"
 #include "platform/backend.h"
 #include "platform/dos_errors.h"
+#include "platform/file_ops.h"
 #include "platform/process.h"
 #include "platform/runtime.h"
+#include "platform/screen_backend.h"
 #include "platform/shown_text.h"
-#include "platform/terminal/terminal_backend.h"
 #include "program.h"
+#include "run_verbs.h"
 #include "sites/game_selection.h"
 #include "sites/site_view.h"
 
 int main(int argc, char** argv) {
-  const bool givenFile = argc == 2 && argv[1][0] != '-' && !IsCommandLineVerb(argv[1]);
-  if (argc > 1 && !givenFile) {
-    std::string error;
-    platform::execHelper("qvu-cli", QVU_HELPER_FOLDER, argv, error);
-    std::fprintf(stderr, "qvu: cannot run the command line (%s)\n", error.c_str());
-    return ExitNoCommandLine;
-  }
+  const platform::TextOutput output;
+  const std::vector<std::string> arguments = platform::programArguments(argc, argv);
+  const bool givenFile =
+      arguments.size() == 2 && arguments[1][0] != '-' && !IsCommandLineVerb(arguments[1]);
+  if (arguments.size() > 1 && !givenFile) return RunVerbs(arguments, argv);
 
   // A mistyped verb, not a save: said before the terminal is needed.
-  std::error_code missing;
-  if (givenFile && std::filesystem::symlink_status(argv[1], missing).type() ==
-                       std::filesystem::file_type::not_found) {
-    if (const char* verb = NearestVerb(argv[1])) {
+  if (givenFile && !platform::pathExists(arguments[1])) {
+    if (const char* verb = NearestVerb(arguments[1])) {
       std::fprintf(stderr, "qvu: unknown verb \"%s\"; did you mean '%s'?\nTry 'qvu --help'.\n",
-                   platform::shownText(argv[1]).c_str(), verb);
+                   platform::shownText(arguments[1]).c_str(), verb);
       return 64;
     }
   }
 
   std::string error;
-  auto terminal = platform::openTerminal(error);
+  auto terminal = platform::openScreenBackend(error);
   if (!terminal) {
     std::fprintf(stderr, "qvu: %s\n", platform::shownText(error).c_str());
     return ExitNoTerminal;
   }
-  if (givenFile) {
-    // A full path, as the picker hands back.
-    std::error_code failure;
-    const auto path = std::filesystem::absolute(argv[1], failure);
-    GameFileName = failure ? std::string(argv[1]) : path.string();
-  }
+  // A full path, as the picker hands back.
+  if (givenFile) GameFileName = platform::absolutePath(arguments[1]);
   int code = 0;
   std::string message, detail;
   try {
@@ -67,7 +60,7 @@ int main(int argc, char** argv) {
     code = 8;
     detail = std::string("qvu: ") + platform::dosErrorText(8) + " (error 8)";
   }
-  platform::closeTerminal();
+  platform::closeScreenBackend();
   // Repeated once the terminal is back, so that it stays readable in the shell.
   if (!message.empty()) std::fprintf(stderr, "%s\n", platform::shownText(message).c_str());
   if (!detail.empty()) std::fprintf(stderr, "%s\n", platform::shownText(detail).c_str());

@@ -73,10 +73,14 @@ TEST(ListMatchingFiles, RegularFilesAndLinksThatEndAtOne) {
   EXPECT_EQ(List("*.SAV", false, 2).size(), 2u);
 }
 
-TEST(ListMatchingFiles, AFolderThatCannotBeReadGivesItsError) {
+TEST(ListMatchingFiles, AFolderThatCannotBeReadGivesItsDosNumber) {
+  TempDir dir;
   std::vector<std::string> names{"not emptied"};
-  EXPECT_EQ(platform::listMatchingFiles("/nonexistent-qvu-folder", "*", false, 500, names), ENOENT);
+  // Path not found, as DOS said of a missing folder.
+  EXPECT_EQ(platform::listMatchingFiles("/nonexistent-qvu-folder", "*", false, 500, names), 3);
   EXPECT_TRUE(names.empty());
+  WriteBytes("FILE", {});
+  EXPECT_EQ(platform::listMatchingFiles("FILE", "*", false, 500, names), 3);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The sample saved games: reproducible, laid out as the game's files are,
 // and never written over an existing file.
+#include "platform/file_ops.h"
 #include "cli/sample_games.h"
 
 #include <algorithm>
@@ -98,10 +99,9 @@ TEST(SampleGames, WritingNeverReplacesAFile) {
   auto game = std::make_unique<SavedGame>();
   samples::FillSampleGame(*game, 1, UsedSites);
   WriteBytes("KEEP.SAV", {1, 2, 3});
-  EXPECT_EQ(samples::WriteSampleGame("KEEP.SAV", *game), std::errc::file_exists);
+  EXPECT_EQ(samples::WriteSampleGame("KEEP.SAV", *game), platform::DosFileExists);
   EXPECT_EQ(ReadBytes("KEEP.SAV"), (Bytes{1, 2, 3}));
-  EXPECT_EQ(samples::WriteSampleGame("missing/GAME.SAV", *game),
-            std::errc::no_such_file_or_directory);
+  EXPECT_EQ(samples::WriteSampleGame("missing/GAME.SAV", *game), 3);
 }
 
 TEST(SampleGames, LengthCutsTheRecordOrAddsAPatternedTail) {

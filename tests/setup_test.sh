@@ -24,7 +24,7 @@ package=${!#}
 [[ " $QVU_TEST_MISSING " == *" $package "* ]] && exit 1
 printf 'install ok installed'
 EOF
-for tool in apt-get cmake; do
+for tool in apt-get cmake cpack; do
   printf '#!/bin/bash\necho "%s $*" >>"$QVU_TEST_CALLS"\n' "$tool" >"$stand_ins/$tool"
 done
 # sudo -v succeeds when QVU_TEST_SUDO is "works"; otherwise it refuses.
@@ -58,7 +58,7 @@ run_case() {
   mkdir "$bin"
   cp -P "$tools"/* "$bin/"
   local tool
-  for tool in dpkg-query apt-get cmake; do ln -s "$stand_ins/$tool" "$bin/$tool"; done
+  for tool in dpkg-query apt-get cmake cpack; do ln -s "$stand_ins/$tool" "$bin/$tool"; done
   [[ $sudo == none ]] || ln -s "$stand_ins/sudo" "$bin/sudo"
   local who=()
   [[ $as == root ]] || who=("${runner[@]}")
@@ -131,6 +131,15 @@ apt-get install -y -qq --no-install-recommends clang libclang-rt-14-dev
 cmake -S fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++
 cmake --build build-fuzz -j$(nproc) --target all"
 [[ $calls == "$expected" ]] || fail "--fuzz: ran"$'\n'"$calls"
+# The Windows build: mingw-w64 and wine, the one source tree with the toolchain.
+run_case none user "g++-mingw-w64-x86-64-posix wine" -- --windows
+expect_refused "--windows" "apt-get install --no-install-recommends g++-mingw-w64-x86-64-posix wine"
+run_case none user "" -- --windows
+((status == 0)) || fail "--windows: exit $status: $out"
+expected="cmake -S . -B build-windows -DBUILD_TESTING=ON --toolchain=$scratch/${case_dir##*/}/cmake/mingw-w64-x86_64.cmake
+cmake --build build-windows -j$(nproc) --target all
+cpack -G ZIP --config build-windows/CPackConfig.cmake -B build-windows"
+[[ $calls == "$expected" ]] || fail "--windows: ran"$'\n'"$calls"
 
 # The real cmake: a folder configured by --program (tests off) has its tests
 # again after a plain ./setup.sh on it, as test.sh runs it.

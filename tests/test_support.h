@@ -3,13 +3,13 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <ostream>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -156,13 +156,23 @@ int ExitCodeOf(Body&& body) {
 
 // ---- files ------------------------------------------------------------------
 
+// A new folder of a name no other has, under the system's temporary folder
+// (as mkdtemp makes one, where the system has none).
+inline std::filesystem::path MakeScratchFolder(const std::string& prefix) {
+  static std::mt19937_64 random{std::random_device{}()};
+  for (;;) {
+    const auto path = std::filesystem::temp_directory_path() /
+                      (prefix + std::to_string(random() % 1000000000000ull));
+    if (std::filesystem::create_directory(path)) return path;
+  }
+}
+
 // A fresh directory under the system's temporary folder, made the current
 // directory for the test's life and removed afterwards.
 class TempDir {
  public:
   TempDir() {
-    std::string templ = (std::filesystem::temp_directory_path() / "qvu-test-XXXXXX").string();
-    path_ = mkdtemp(templ.data());
+    path_ = MakeScratchFolder("qvu-test-");
     previous_ = std::filesystem::current_path();
     std::filesystem::current_path(path_);
   }
@@ -191,8 +201,7 @@ inline const std::string& ProgramsForAnyUser(const std::filesystem::path& qvu) {
     fs::path folder;
     std::string program;
     explicit Copy(const fs::path& qvu) {
-      std::string templ = (fs::temp_directory_path() / "qvu-programs-XXXXXX").string();
-      folder = mkdtemp(templ.data());
+      folder = MakeScratchFolder("qvu-programs-");
       fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                   fs::perms::others_read | fs::perms::others_exec);
       for (const char* name : {"qvu", "qvu-cli"}) fs::copy_file(qvu.parent_path() / name, folder / name);

@@ -18,6 +18,7 @@
 
 #include "cli/sample_games.h"
 #include "platform/cp437.h"
+#include "platform/dos_errors.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/runtime.h"
 #include "platform/screen.h"
@@ -205,8 +206,8 @@ std::string makeSaves() {
   for (std::string_view name : SaveNames) {
     const fs::path path = SavesDir / (std::string(name) + ".SAV");
     samples::FillSampleGame(game, seed++, UsedSites);
-    if (const auto written = samples::WriteSampleGame(path, game))
-      return "cannot write " + path.string() + ": " + written.message();
+    if (const int written = samples::WriteSampleGame(path.string(), game))
+      return "cannot write " + path.string() + ": " + platform::dosErrorText(written);
   }
   return {};
 }

@@ -2,11 +2,9 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <iostream>
 #include <limits>
 #include <memory>
@@ -152,18 +150,10 @@ int ListSaves(const std::string& directory, ListForm form) {
   // As the picker searches, without its window's limit.
   int error = platform::listMatchingFiles(directory, "*.SAV", false,
                                           std::numeric_limits<std::size_t>::max(), names);
-  if (error != 0) {
-    const int number = error == ENOENT || error == ENOTDIR
-                           ? 3
-                           : platform::dosErrorFromErrno(error, platform::IoStep::Other);
-    return ReportFault(directory, number);
-  }
-  const std::string prefix = directory == "."           ? ""
-                             : directory.ends_with('/') ? directory
-                                                        : directory + "/";
+  if (error != 0) return ReportFault(directory, error == 2 ? 3 : error);
   ordered_json paths = ordered_json::array();
   for (const std::string& name : names) {
-    const std::string path = prefix + name;
+    const std::string path = directory == "." ? name : platform::joinPath(directory, name);
     if (form == ListForm::Json)
       paths.push_back({{"path", path}, {"path_bytes", HexText(path)}});
     else if (form == ListForm::Null)
@@ -356,21 +346,8 @@ int SetValues(const std::string& path, const std::vector<std::string>& words,
 // The document from a file or standard input, read no further than the
 // largest the format allows; 0 or the DOS number.
 int ReadDocument(const std::string& path, std::string& text) {
-  std::FILE* file = path.empty() ? stdin : std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return platform::dosOpenError(errno, path);
-  text.clear();
-  char buffer[65536];
-  int error = 0;
-  while (text.size() <= LargestSitesDocument) {
-    const std::size_t got = std::fread(buffer, 1, sizeof buffer, file);
-    text.append(buffer, got);
-    if (got < sizeof buffer) {
-      if (std::ferror(file)) error = platform::dosErrorFromErrno(errno, platform::IoStep::Read);
-      break;
-    }
-  }
-  if (file != stdin) std::fclose(file);
-  return error;
+  // One byte past the largest: enough to tell that a document is too large.
+  return platform::readFileStart(path, LargestSitesDocument + 1, text);
 }
 
 int ImportValues(const std::string& path, std::string documentPath, const WriteOptions& options) {
@@ -504,28 +481,22 @@ int RestoreFromBackup(const std::string& path, const std::string& which, bool no
 // ---- samples
 
 int WriteSamples(const std::string& directory, int many) {
-  std::error_code error;
-  std::filesystem::create_directories(directory, error);
-  // EEXIST: a file where the folder should be, which DOS called path not found.
-  if (error)
-    return ReportFault(directory,
-                       error == std::errc::file_exists
-                           ? 3
-                           : platform::dosErrorFromErrno(error.value(), platform::IoStep::Write));
+  // A file where the folder should be gives 3, path not found, as DOS said.
+  if (const int error = platform::makeFolders(directory, 0777); error != 0)
+    return ReportFault(directory, error);
   int status = 0;
   auto game = std::make_unique<SavedGame>();
   for (const samples::SampleFile& sample :
        many > 0 ? samples::ManySamples(many) : samples::DefaultSamples()) {
-    const std::filesystem::path path = std::filesystem::path(directory) / sample.name;
+    const std::string path = platform::joinPath(directory, sample.name);
     samples::FillSampleGame(*game, sample.seed, sample.namedSites);
-    error = samples::WriteSampleGame(path, *game, sample.length);
-    if (error == std::errc::file_exists) {
-      ErrorLine("qvu: " + path.string() + " exists; left as it is");
-    } else if (error) {
-      status =
-          ReportFault(path, platform::dosErrorFromErrno(error.value(), platform::IoStep::Write));
+    const int error = samples::WriteSampleGame(path, *game, sample.length);
+    if (error == platform::DosFileExists) {
+      ErrorLine("qvu: " + path + " exists; left as it is");
+    } else if (error != 0) {
+      status = ReportFault(path, error);
     } else {
-      Print(Shown(path.string()) + "\n");
+      Print(Shown(path) + "\n");
     }
   }
   return status;
@@ -597,7 +568,8 @@ either case), or all.
 A FIELD is ore, energy, life-support, humans or robots; a VALUE 0 to 9999, in
 decimal, or on the command line only as $ and hex digits ('ore=$270F').
 Every write, here and in the editor, first copies the whole save into the
-backup store, $XDG_STATE_HOME/qvu/backups (~/.local/state/qvu/backups), which
+backup store, $XDG_STATE_HOME/qvu/backups (~/.local/state/qvu/backups; on
+Windows %LOCALAPPDATA%\qvu\backups), which
 keeps the newest 20 of each save and must be yours alone (no folder of it
 writable by others); a save that changed on disk since it was read is never
 written over unasked (the editor asks). set, import and restore hold one
@@ -831,4 +803,19 @@ int RunCommandLine(int argc, char** argv) {
   }
   // diff's "different" is no more true than "done" when it was not seen.
   return OutputArrived() || (status != 0 && status != ExitDiffers) ? status : 160;
+}
+
+int RunCommandLineProgram(const std::vector<std::string>& arguments) {
+  const platform::TextOutput output;
+  try {
+    std::vector<std::string> held = arguments;
+    std::vector<char*> argv;
+    for (std::string& argument : held) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    return RunCommandLine(static_cast<int>(held.size()), argv.data());
+  } catch (const std::bad_alloc&) {
+    // Whatever ran short, before or after the verb: DOS error 8.
+    std::fputs("qvu: not enough memory (error 8)\n", stderr);
+    return 8;
+  }
 }

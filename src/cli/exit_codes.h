@@ -28,5 +28,7 @@ inline constexpr ExitCode ExitCodes[] = {
      "locked by another program for longer than --wait, replaced while its lock was awaited, or "
      "changed since the export (nothing written)"},
     {ExitNoCommandLine, "qvu found no qvu-cli to run a verb or an option (a broken install)"},
+    {platform::ConsoleClosedExitCode,
+     "on Windows, the screens were ended by closing the console window, a logoff or a shutdown"},
     {platform::BreakExitCode, "the screens were ended by Ctrl-Break"},
 };

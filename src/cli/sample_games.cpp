@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/file_ops.h"
 
 namespace samples {
 namespace {
@@ -90,29 +90,13 @@ void FillSampleGame(SavedGame& game, std::uint64_t seed, int namedSites) {
   }
 }
 
-std::error_code WriteSampleGame(const std::filesystem::path& path, const SavedGame& game,
-                                std::size_t length) {
-  std::vector<std::uint8_t> bytes(length);
+int WriteSampleGame(const std::string& path, const SavedGame& game, std::size_t length) {
+  platform::ByteBuffer bytes(length);
   const auto* record = reinterpret_cast<const std::uint8_t*>(&game);
   const std::size_t recordPart = length < sizeof game ? length : sizeof game;
   std::copy_n(record, recordPart, bytes.begin());
   Pattern(TailSeed).fill(bytes.data() + recordPart, length - recordPart);
-
-  // "x": the open itself fails on an existing file, with no window between
-  // a test for it and the create.
-  std::FILE* file = std::fopen(path.c_str(), "wbx");
-  if (file == nullptr) return {errno, std::generic_category()};
-  std::error_code result;
-  errno = 0;
-  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
-    result = {errno != 0 ? errno : EIO, std::generic_category()};
-  }
-  if (std::fclose(file) != 0 && !result) result = {errno, std::generic_category()};
-  if (result) {
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
-  }
-  return result;
+  return platform::writeNewFile(path, bytes);
 }
 
 std::vector<SampleFile> DefaultSamples() {

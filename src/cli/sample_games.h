@@ -5,9 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "savegame/saved_game.h"
@@ -28,10 +26,10 @@ void FillSampleGame(SavedGame& game, std::uint64_t seed, int namedSites);
 
 // Writes the game as a new file of `length` bytes: the record, cut short
 // when length is smaller, or followed by a patterned tail when larger.
-// Never touches an existing file: that gives std::errc::file_exists. A
-// failed write removes the part written.
-std::error_code WriteSampleGame(const std::filesystem::path& path, const SavedGame& game,
-                                std::size_t length = SavedGameSize);
+// Never touches an existing file: that gives platform::DosFileExists. A
+// failed write removes the part written. 0 or a DOS number.
+int WriteSampleGame(const std::string& path, const SavedGame& game,
+                    std::size_t length = SavedGameSize);
 
 // One sample file: its name in the folder and how it is made.
 struct SampleFile {

@@ -80,6 +80,12 @@ struct LockWait {
 // A lock that stayed with another program for as long as the caller waited.
 constexpr int LockGivenUp = 1003;
 
+// The wait for a lock that each system takes in its own way: `tryOnce`
+// tries without blocking, giving 0 (taken, or no locks on this file system)
+// or a DOS number, and `held` when another program has it; while it is
+// held, `wait` is asked, as waitForLock says.
+int retryLock(const LockWait& wait, const std::function<int(bool& held)>& tryOnce);
+
 // Steps on an open record file (resetFile or makeTemporary).
 // Takes an exclusive or shared flock, never blocking: while another program
 // holds it, `wait` is asked (0, LockGivenUp or a DOS number). A file system
@@ -110,5 +116,29 @@ int sameContent(const RecordFile& a, const RecordFile& b, bool& same);
 
 // Number of the program's own: a file that should be new already exists.
 constexpr int DosFileExists = 80;
+
+// Paths as the system writes them: the separator that joins a folder and a
+// name ('/'; the backslash on Windows, where '/' is taken as one too).
+extern const char PathSeparator;
+std::string joinPath(const std::string& folder, const std::string& name);
+// The folder that holds the path's last part ("." for a bare name, the
+// root itself for a name in the root) and that last part.
+std::string parentFolder(const std::string& path);
+std::string lastPart(const std::string& path);
+// The path made absolute against the current folder, links left as they
+// are; the path itself when that fails.
+std::string absolutePath(const std::string& path);
+// Whether anything (a broken link too) has the name.
+bool pathExists(const std::string& path);
+// The folder the program keeps its state in ($XDG_STATE_HOME, else
+// ~/.local/state; %LOCALAPPDATA% on Windows): false when there is none.
+bool stateFolder(std::string& folder);
+
+// At most `limit` bytes from the start of the file, or of standard input
+// for an empty path.
+int readFileStart(const std::string& path, std::size_t limit, std::string& text);
+// Makes the file with exactly these bytes, never replacing one: an
+// existing file gives DosFileExists; a file left half written is removed.
+int writeNewFile(const std::string& path, const ByteBuffer& bytes);
 
 }  // namespace platform

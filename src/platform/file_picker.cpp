@@ -1,11 +1,11 @@
 #include "file_picker.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <vector>
 
 #include "directory_search.h"
 #include "dos_errors.h"
+#include "file_ops.h"
 #include "name_pattern.h"
 #include "pick_grid.h"
 #include "pick_window.h"
@@ -24,11 +24,6 @@ namespace {
 constexpr int CellWidth = 15;  // a blank, a name of up to 13 characters, a blank
 constexpr std::size_t MaxNames = 500;
 constexpr Byte HiddenAttribute = 2;
-
-// The root has its slash already.
-std::string inDirectory(const std::string& directory, const std::string& name) {
-  return directory.back() == '/' ? directory + name : directory + "/" + name;
-}
 
 }  // namespace
 
@@ -65,9 +60,8 @@ std::uint16_t PickFile(const Text& pattern, Byte searchAttributes, Byte leftColu
     error = platform::listMatchingFiles(directory, namePattern,
                                         (searchAttributes & HiddenAttribute) != 0, MaxNames, names);
   // A directory that is gone is an empty search, as DOS's "path not found" was.
-  if (error == ENOENT || error == ENOTDIR) return PickNoFiles;
-  if (error != 0)
-    return static_cast<std::uint16_t>(platform::dosErrorFromErrno(error, platform::IoStep::Other));
+  if (error == 2 || error == 3) return PickNoFiles;
+  if (error != 0) return static_cast<std::uint16_t>(error);
   if (names.empty()) return PickNoFiles;
 
   const int callersColumns = PickColumns;
@@ -76,10 +70,10 @@ std::uint16_t PickFile(const Text& pattern, Byte searchAttributes, Byte leftColu
   const bool shown = PickWindow(
       [&names](std::uint16_t item) { return " " + platform::shownName(names[item - 1u]); },
       static_cast<std::uint16_t>(names.size()), leftColumn, topRow, static_cast<Byte>(right),
-      bottomRow, PickFramed, colours, " " + inDirectory(directory, namePattern) + " ", picked);
+      bottomRow, PickFramed, colours, " " + platform::joinPath(directory, namePattern) + " ", picked);
   PickColumns = callersColumns;
   if (!shown) return PickNoMemory;
   if (LastPickCommand == static_cast<Byte>(platform::PickCommand::Select))
-    chosenPath = inDirectory(directory, names[picked - 1u]);
+    chosenPath = platform::joinPath(directory, names[picked - 1u]);
   return PickOk;
 }

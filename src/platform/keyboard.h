@@ -12,6 +12,10 @@ KeyPress ReadKeyPress();
 namespace platform {
 
 constexpr int BreakExitCode = 255;
+// On Windows: the console window closed, a logoff or a shutdown, which end
+// the program as a hang-up does on Linux (128 + 1, as a shell reports a
+// death by SIGHUP).
+constexpr int ConsoleClosedExitCode = 129;
 
 // A key as the platform's own components (pick window, entry field) read
 // it: they decide what Ctrl-Break means to them.

@@ -2,8 +2,27 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace platform {
+
+// The program's arguments in UTF-8 (on Windows read as UTF-16 from the
+// system, whatever the code page), the program's name first.
+std::vector<std::string> programArguments(int argc, char** argv);
+
+// While it lives, standard output and error take bytes as they are: UTF-8
+// on a console (its output code page set, and put back after), lines
+// ending in LF alone.
+class TextOutput {
+ public:
+  TextOutput();
+  ~TextOutput();
+  TextOutput(const TextOutput&) = delete;
+  TextOutput& operator=(const TextOutput&) = delete;
+
+ private:
+  unsigned codePage_ = 0;
+};
 
 // Runs the program `name` from qvu's helper folder (relativeFolder, from the
 // folder of the running program) or, in a build tree, from beside the

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 
 #include "platform/dos_errors.h"
 #include "saved_game.h"
@@ -42,18 +41,7 @@ struct SavePlace {
 };
 
 // The state folder, which may be shared, and the store's root below it.
-int StoreRoot(std::string& state) {
-  // Relative paths in XDG_STATE_HOME are to be ignored.
-  const char* given = std::getenv("XDG_STATE_HOME");
-  if (given != nullptr && given[0] == '/') {
-    state = given;
-    return 0;
-  }
-  const char* home = std::getenv("HOME");
-  if (home == nullptr || home[0] != '/') return BackupNoHome;
-  state = std::string(home) + "/.local/state";
-  return 0;
-}
+int StoreRoot(std::string& state) { return platform::stateFolder(state) ? 0 : BackupNoHome; }
 
 // A folder of the store that may be used: a folder (no symlink), the
 // user's, written by nobody else. A missing one is made when `make`;
@@ -85,7 +73,7 @@ int WriteNote(const std::string& folder, const std::string& name, const std::str
   int result = platform::writeAllAt(temporary.fd, text.data(), text.size(), 0);
   if (result == 0) result = platform::syncFile(temporary);
   if (const int closed = closeFile(temporary); result == 0) result = closed;
-  const std::string path = folder + "/" + name;
+  const std::string path = platform::joinPath(folder, name);
   if (result == 0) {
     result = replace ? platform::renameReplacing(temporary.path, path)
                      : platform::renameNoReplace(temporary.path, path);
@@ -103,7 +91,7 @@ int ClaimNote(const std::string& folder, const std::string& name, const std::str
               bool make, Claim& claim) {
   for (int tries = 0; tries < 2; ++tries) {
     ByteBuffer held;
-    const int result = platform::readSmallFile(folder + "/" + name, held, LongestNote);
+    const int result = platform::readSmallFile(platform::joinPath(folder, name), held, LongestNote);
     if (result == 0 && !held.empty()) {
       claim = std::string(held.begin(), held.end()) == text ? Claim::Ours : Claim::Another;
       return 0;
@@ -130,11 +118,8 @@ int ClaimNote(const std::string& folder, const std::string& name, const std::str
 // Every folder from qvu/ down must be private. With `make` every store
 // folder is synced into its parent, whoever made it.
 int PlaceOf(const std::string& savePath, bool make, SavePlace& place) {
-  const auto slash = savePath.rfind('/');
-  const std::string folder = slash == std::string::npos ? "."
-                             : slash == 0               ? "/"
-                                                        : savePath.substr(0, slash);
-  place.saveName = slash == std::string::npos ? savePath : savePath.substr(slash + 1);
+  const std::string folder = platform::parentFolder(savePath);
+  place.saveName = platform::lastPart(savePath);
   if (place.saveName.empty() || place.saveName == "." || place.saveName == "..") {
     return platform::DosNotRegularFile;
   }
@@ -148,8 +133,8 @@ int PlaceOf(const std::string& savePath, bool make, SavePlace& place) {
   if (make) {
     if (const int result = platform::makeFolders(state, PrivateFolder); result != 0) return result;
   }
-  const std::string qvu = state + "/qvu";
-  place.storeRoot = qvu + "/backups";
+  const std::string qvu = platform::joinPath(state, "qvu");
+  place.storeRoot = platform::joinPath(qvu, "backups");
   bool exists = false;
   for (const std::string& path : {qvu, place.storeRoot}) {
     if (const int result = PrivateFolderAt(path, make, exists); result != 0) return result;
@@ -163,7 +148,7 @@ int PlaceOf(const std::string& savePath, bool make, SavePlace& place) {
   const std::string note = place.savesFolder + "\n";
   const std::string base = store_names::FolderName(place.savesFolder);
   for (unsigned n = 1;; ++n) {
-    const std::string candidate = place.storeRoot + "/" + store_names::WithSuffix(base, n, '-');
+    const std::string candidate = platform::joinPath(place.storeRoot, store_names::WithSuffix(base, n, '-'));
     if (const int result = PrivateFolderAt(candidate, make, exists); result != 0) return result;
     if (!exists) return 0;
     Claim claim;
@@ -209,7 +194,7 @@ int ListIn(const SavePlace& place, bool tidy, std::vector<Stamped>& newestFirst)
     if (!entry.regular) continue;
     if (entry.name.starts_with(temporary)) {
       if (tidy && entry.age > TemporaryLifetime) {
-        platform::removeFile(place.storeFolder + "/" + entry.name);
+        platform::removeFile(platform::joinPath(place.storeFolder, entry.name));
       }
       continue;
     }
@@ -217,7 +202,7 @@ int ListIn(const SavePlace& place, bool tidy, std::vector<Stamped>& newestFirst)
       Stamped found;
       found.name = *name;
       found.entry.name = entry.name;
-      found.entry.path = place.storeFolder + "/" + entry.name;
+      found.entry.path = platform::joinPath(place.storeFolder, entry.name);
       found.entry.size = entry.size;
       found.entry.time = name->time;
       found.entry.madeByRestore = name->madeByRestore;
@@ -332,7 +317,7 @@ int StoreBackup(const std::string& savePath, const platform::RecordFile& save, b
   std::string taken;
   while (result == 0) {
     taken = store_names::MakeBackupName(place.safeName, made);
-    result = platform::renameNoReplace(copy.path, place.storeFolder + "/" + taken);
+    result = platform::renameNoReplace(copy.path, platform::joinPath(place.storeFolder, taken));
     if (result != platform::DosFileExists) break;
     result = 0;
     made.counter = store_names::NextCounter(made.counter);
@@ -404,7 +389,7 @@ int RestoreMissing(const RestoreRequest& request, RestoreOutcome& outcome) {
     if (const int closed = closeFile(made); result == 0) result = closed;
     if (result == 0 && request.wait.stopPoint) request.wait.stopPoint();
     if (result == 0) {
-      result = platform::renameNoReplace(made.path, place.savesFolder + "/" + place.saveName);
+      result = platform::renameNoReplace(made.path, platform::joinPath(place.savesFolder, place.saveName));
     }
     if (result != 0) platform::removeFile(made.path);
   }

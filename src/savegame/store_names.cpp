@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "platform/file_ops.h"
 #include "saved_game.h"
 
 namespace store_names {
@@ -45,8 +46,7 @@ std::string SafeName(const std::string& name) {
 bool Cut(const std::string& safeName) { return safeName.find('~') != std::string::npos; }
 
 std::string FolderName(const std::string& savesFolder) {
-  const auto lastSlash = savesFolder.rfind('/');
-  std::string last = savesFolder.substr(lastSlash == std::string::npos ? 0 : lastSlash + 1);
+  std::string last = platform::lastPart(savesFolder);
   if (last.empty()) last = "root";
   // Readable, and (with the note inside it) one folder per canonical path.
   return SafeName(last.substr(0, 40)) + "-" + HashText(savesFolder);

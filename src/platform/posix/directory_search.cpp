@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "platform/dos_errors.h"
 #include "platform/name_pattern.h"
 
 namespace {
@@ -24,14 +25,14 @@ int listMatchingFiles(const std::string& directory, const std::string& pattern, 
                       std::size_t limit, std::vector<std::string>& names) {
   names.clear();
   const std::unique_ptr<DIR, DirCloser> dir(::opendir(directory.c_str()));
-  if (!dir) return errno;
+  if (!dir) return errno == ENOENT || errno == ENOTDIR ? 3 : dosErrorFromErrno(errno, IoStep::Open);
   const int folder = ::dirfd(dir.get());
   const NamePattern wanted(pattern);
   while (names.size() < limit) {
     errno = 0;
     const dirent* entry = ::readdir(dir.get());
     if (entry == nullptr) {
-      if (errno != 0) return errno;
+      if (errno != 0) return dosErrorFromErrno(errno, IoStep::Read);
       break;
     }
     // Most names of a large folder do not match: they cost no string.
@@ -55,7 +56,7 @@ int listMatchingFiles(const std::string& directory, const std::string& pattern, 
 int currentDirectory(std::string& path) {
   std::error_code failure;
   path = std::filesystem::current_path(failure).string();
-  return failure.value();
+  return failure ? dosErrorFromErrno(failure.value(), IoStep::Other) : 0;
 }
 
 }  // namespace platform

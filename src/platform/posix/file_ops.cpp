@@ -9,13 +9,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
 #include <random>
 
+#include "platform/directory_search.h"
 #include "platform/dos_errors.h"
 
 namespace platform {
@@ -227,22 +227,15 @@ int pathIdentity(const std::string& path, FileIdentity& identity) {
 }
 
 int waitForLock(const RecordFile& file, bool exclusive, const LockWait& wait) {
-  const auto start = std::chrono::steady_clock::now();
-  bool waited = false;
-  auto done = [&](int result) {
-    if (waited && wait.over) wait.over();
-    return result;
-  };
-  for (;;) {
-    if (::flock(file.fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) return done(0);
-    if (errno == EINTR) continue;
-    if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS) return done(0);
-    if (errno != EWOULDBLOCK) return done(errorOf(IoStep::Other));
-    const std::chrono::duration<double> so_far = std::chrono::steady_clock::now() - start;
-    if (!wait.waiting) return done(LockGivenUp);
-    waited = true;
-    if (!wait.waiting(so_far.count())) return done(LockGivenUp);
-  }
+  return retryLock(wait, [&](bool& held) {
+    int result;
+    do {
+      result = ::flock(file.fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0 ? 0 : errno;
+    } while (result == EINTR);
+    held = result == EWOULDBLOCK;
+    if (result == 0 || held || result == ENOLCK || result == EOPNOTSUPP || result == ENOSYS) return 0;
+    return dosErrorFromErrno(result, IoStep::Other);
+  });
 }
 
 int unlockFile(const RecordFile& file) {
@@ -352,6 +345,79 @@ int sameContent(const RecordFile& a, const RecordFile& b, bool& same) {
   }
   same = true;
   return 0;
+}
+
+}  // namespace platform
+
+namespace platform {
+
+const char PathSeparator = '/';
+
+std::string joinPath(const std::string& folder, const std::string& name) {
+  return folder.ends_with('/') ? folder + name : folder + "/" + name;
+}
+
+std::string parentFolder(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string lastPart(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string absolutePath(const std::string& path) {
+  if (path.starts_with('/')) return path;
+  std::string here;
+  if (currentDirectory(here) != 0) return path;
+  return joinPath(here, path);
+}
+
+bool pathExists(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+bool stateFolder(std::string& folder) {
+  // Relative paths in XDG_STATE_HOME are to be ignored.
+  const char* given = std::getenv("XDG_STATE_HOME");
+  if (given != nullptr && given[0] == '/') {
+    folder = given;
+    return true;
+  }
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || home[0] != '/') return false;
+  folder = std::string(home) + "/.local/state";
+  return true;
+}
+
+int readFileStart(const std::string& path, std::size_t limit, std::string& text) {
+  text.clear();
+  const int fd = path.empty() ? STDIN_FILENO : openRetrying(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return dosOpenError(errno, path);
+  int result = 0;
+  char buffer[65536];
+  while (text.size() < limit) {
+    const ssize_t got = ::read(fd, buffer, std::min(sizeof buffer, limit - text.size()));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) result = errorOf(IoStep::Read);
+    if (got <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  if (!path.empty()) ::close(fd);
+  return result;
+}
+
+int writeNewFile(const std::string& path, const ByteBuffer& bytes) {
+  // O_EXCL: the open itself fails on an existing file, with no window
+  // between a test for it and the create.
+  const int fd = openRetrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd < 0) return errno == EEXIST ? DosFileExists : dosOpenError(errno, path);
+  int result = writeAllAt(fd, bytes.data(), bytes.size(), 0);
+  if (::close(fd) != 0 && result == 0) result = errorOf(IoStep::Close);
+  if (result != 0) ::unlink(path.c_str());
+  return result;
 }
 
 }  // namespace platform

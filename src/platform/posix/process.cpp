@@ -31,3 +31,11 @@ void platform::sleepMilliseconds(int milliseconds) {
   timespec left{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
   while (::nanosleep(&left, &left) != 0 && errno == EINTR) {}
 }
+
+std::vector<std::string> platform::programArguments(int argc, char** argv) {
+  return {argv, argv + argc};
+}
+
+// Bytes go out as they are on Linux already.
+platform::TextOutput::TextOutput() = default;
+platform::TextOutput::~TextOutput() = default;

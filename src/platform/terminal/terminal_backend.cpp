@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "key_decoder.h"
+#include "platform/screen_backend.h"
 #include "screen_writer.h"
 #include "terminal_session.h"
 
@@ -163,5 +164,8 @@ std::unique_ptr<Backend> openTerminal(std::string& error) {
 }
 
 void closeTerminal() { endSession(); }
+
+std::unique_ptr<Backend> openScreenBackend(std::string& error) { return openTerminal(error); }
+void closeScreenBackend() { closeTerminal(); }
 
 }  // namespace platform

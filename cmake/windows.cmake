@@ -1,0 +1,41 @@
+# The Windows build (with the toolchain cmake/mingw-w64-x86_64.cmake): the
+# Win32 API's wide calls, the header-only libraries from a folder of their
+# own, and for the tests GoogleTest built with the same compiler and wine to
+# run them.
+
+# Windows 7's API and UTF-16 names everywhere.
+add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
+
+# Debian's CMake packages of CLI11 and nlohmann-json name /usr/include,
+# whose glibc headers break a mingw build: a folder that holds only them.
+set(headers ${CMAKE_BINARY_DIR}/header-libraries)
+file(MAKE_DIRECTORY ${headers})
+foreach(library CLI nlohmann)
+  file(CREATE_LINK /usr/include/${library} ${headers}/${library} SYMBOLIC)
+endforeach()
+add_library(qvu_header_libraries INTERFACE)
+target_include_directories(qvu_header_libraries SYSTEM INTERFACE ${headers})
+add_library(CLI11::CLI11 ALIAS qvu_header_libraries)
+add_library(nlohmann_json::nlohmann_json ALIAS qvu_header_libraries)
+
+# Tests under wine, in a wine prefix of the build's own (made once, here:
+# its first start takes seconds). Without WINEDEBUG=-all wine writes hints
+# on standard error.
+if(BUILD_TESTING)
+  set(QVU_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
+  set(QVU_WINE env WINEPREFIX=${QVU_WINE_PREFIX} WINEDEBUG=-all /usr/lib/wine/wine64)
+  if(NOT EXISTS ${QVU_WINE_PREFIX}/system.reg)
+    message(STATUS "Making the wine prefix ${QVU_WINE_PREFIX}")
+    execute_process(COMMAND env WINEPREFIX=${QVU_WINE_PREFIX} WINEDEBUG=-all wineboot -i
+      OUTPUT_QUIET ERROR_QUIET RESULT_VARIABLE failed)
+    if(failed)
+      message(FATAL_ERROR "wineboot -i failed in ${QVU_WINE_PREFIX}")
+    endif()
+  endif()
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${QVU_WINE})
+
+  # GoogleTest from Debian's sources, before the warnings, which are ours.
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+endif()

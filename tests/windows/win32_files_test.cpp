@@ -1,0 +1,353 @@
+// The Win32 file layer: paths, DOS numbers from GetLastError, the record
+// file's sharing with the game, the lock far past the end, identities,
+// renames that never replace, long and unspellable names, the picker's
+// search, and the backup store and a write-back on them.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "cli/command_line.h"
+#include "platform/directory_search.h"
+#include "platform/file_ops.h"
+#include "platform/record_file.h"
+#include "platform/windows/win32_files.h"
+#include "savegame/backup_store.h"
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+using platform::win32::dosError;
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+Bytes Pattern(std::size_t size, unsigned seed) {
+  Bytes bytes(size);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<unsigned char>((i * 31 + seed) % 251);
+  return bytes;
+}
+
+Bytes Read(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A handle as the game's own open would take one: reading and writing,
+// sharing both.
+HANDLE GameOpen(const fs::path& path) {
+  return CreateFileW(path.wstring().c_str(), GENERIC_READ | GENERIC_WRITE,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+}
+
+}  // namespace
+
+TEST(Win32Paths, SplitAndJoinWithDriveLettersAndBothSeparators) {
+  struct Case {
+    const char* path;
+    const char* parent;
+    const char* last;
+  } cases[] = {
+      {"C:\\GAMES\\X.SAV", "C:\\GAMES", "X.SAV"},
+      {"C:\\X.SAV", "C:\\", "X.SAV"},
+      {"C:/GAMES/X.SAV", "C:/GAMES", "X.SAV"},
+      {"C:\\GAMES/SUB\\X.SAV", "C:\\GAMES/SUB", "X.SAV"},
+      {"X.SAV", ".", "X.SAV"},
+      {"\\X.SAV", "\\", "X.SAV"},
+      {"\\\\server\\share\\X.SAV", "\\\\server\\share", "X.SAV"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::parentFolder(c.path), c.parent) << c.path;
+    EXPECT_EQ(platform::lastPart(c.path), c.last) << c.path;
+  }
+  EXPECT_EQ(platform::joinPath("C:\\GAMES", "X.SAV"), "C:\\GAMES\\X.SAV");
+  EXPECT_EQ(platform::joinPath("C:\\", "X.SAV"), "C:\\X.SAV");
+  EXPECT_EQ(platform::joinPath("C:/GAMES/", "X.SAV"), "C:/GAMES/X.SAV");
+  EXPECT_EQ(platform::PathSeparator, '\\');
+}
+
+TEST(Win32Errors, GetLastErrorGivesTheDosNumbers) {
+  const std::pair<DWORD, int> table[] = {
+      {2, 2},     {3, 3},     {4, 4},     {5, 5},     {6, 6},     {8, 8},     {19, 150},
+      {21, 152},  {29, 160},  {30, 161},  {31, 162},  {32, 5},    {33, 5},    {39, 101},
+      {112, 101}, {80, 80},   {183, 80},  {15, 3},    {123, 3},   {206, 3},   {267, 3},
+      {50, 162},  {1117, 162}, {87, 162},
+  };
+  for (const auto& [error, dos] : table)
+    EXPECT_EQ(dosError(error, platform::IoStep::Write), dos) << "error " << error;
+}
+
+TEST(Win32RecordFile, OpensOnlyAnExistingDiskFile) {
+  TempDir dir;
+  fs::create_directory("FOLDER.SAV");
+  struct Case {
+    std::string path;
+    int error;
+  } cases[] = {{"MISSING.SAV", 2}, {"NOFOLDER\\X.SAV", 3}, {"FOLDER.SAV", 5}, {"NUL", 5}};
+  for (const Case& c : cases) {
+    platform::RecordFile file;
+    platform::assignFile(file, c.path, 4);
+    EXPECT_EQ(platform::resetFile(file), c.error) << c.path;
+    EXPECT_EQ(file.fd, -1) << c.path;
+  }
+  // Nothing was made.
+  EXPECT_FALSE(fs::exists("MISSING.SAV"));
+}
+
+TEST(Win32RecordFile, TheGameReadsAndWritesTheSaveWhileQvuHoldsItLocked) {
+  TempDir dir;
+  WriteBytes("G.SAV", Pattern(1000, 1));
+  platform::RecordFile file;
+  platform::assignFile(file, (dir.path() / "G.SAV").string(), 100);
+  ASSERT_EQ(platform::resetFile(file), 0);
+  ASSERT_EQ(platform::waitForLock(file, true, {}), 0);
+
+  const HANDLE game = GameOpen("G.SAV");
+  ASSERT_NE(game, INVALID_HANDLE_VALUE) << GetLastError();
+  char bytes[1000];
+  DWORD done = 0;
+  EXPECT_TRUE(ReadFile(game, bytes, sizeof bytes, &done, nullptr));
+  EXPECT_EQ(done, 1000u);
+  SetFilePointer(game, 0, nullptr, FILE_BEGIN);
+  EXPECT_TRUE(WriteFile(game, "GAME", 4, &done, nullptr)) << GetLastError();
+  CloseHandle(game);
+
+  // qvu's own record write goes on too, flushed.
+  const Bytes record(100, 0xAB);
+  ASSERT_EQ(platform::seekRecord(file, 2), 0);
+  ASSERT_EQ(platform::writeRecord(file, record.data()), 0);
+  ASSERT_EQ(platform::closeFile(file), 0);
+  Bytes expected = Pattern(1000, 1);
+  std::copy_n("GAME", 4, expected.begin());
+  std::fill_n(expected.begin() + 200, 100, 0xAB);
+  EXPECT_EQ(Read("G.SAV"), expected);
+}
+
+TEST(Win32RecordFile, AShortReadAndAWritePastAShrunkEndChangeNothing) {
+  TempDir dir;
+  WriteBytes("G.SAV", Pattern(250, 2));
+  platform::RecordFile file;
+  platform::assignFile(file, "G.SAV", 100);
+  ASSERT_EQ(platform::resetFile(file), 0);
+  Bytes record(100);
+  ASSERT_EQ(platform::seekRecord(file, 2), 0);
+  EXPECT_EQ(platform::readRecord(file, record.data()), 100);
+  EXPECT_EQ(platform::writeRecord(file, record.data()), 101);
+  platform::closeFile(file);
+  EXPECT_EQ(Read("G.SAV"), Pattern(250, 2));
+}
+
+TEST(Win32Locks, ASecondHolderWaitsWithTheNoticeAndGivesUp) {
+  TempDir dir;
+  WriteBytes("G.SAV", Pattern(100, 3));
+  platform::RecordFile first, second;
+  platform::assignFile(first, "G.SAV", 1);
+  platform::assignFile(second, "G.SAV", 1);
+  ASSERT_EQ(platform::resetFile(first), 0);
+  ASSERT_EQ(platform::resetFile(second), 0);
+  ASSERT_EQ(platform::waitForLock(first, true, {}), 0);
+  EXPECT_EQ(platform::waitForLock(second, false, {}), platform::LockGivenUp);
+
+  std::vector<double> waits;
+  int over = 0;
+  platform::LockWait wait;
+  wait.waiting = [&](double waited) {
+    waits.push_back(waited);
+    Sleep(20);
+    return waits.size() < 3;
+  };
+  wait.over = [&] { ++over; };
+  EXPECT_EQ(platform::waitForLock(second, true, wait), platform::LockGivenUp);
+  ASSERT_EQ(waits.size(), 3u);
+  EXPECT_LT(waits[0], waits[2]);
+  EXPECT_EQ(over, 1);
+
+  // Let go by the first: the second takes it at once.
+  ASSERT_EQ(platform::unlockFile(first), 0);
+  EXPECT_EQ(platform::waitForLock(second, true, wait), 0);
+  EXPECT_EQ(waits.size(), 3u);
+  platform::closeFile(first);
+  platform::closeFile(second);
+}
+
+TEST(Win32Identity, APathLeadsToItsHandleUntilAnotherFileTakesTheName) {
+  TempDir dir;
+  WriteBytes("G.SAV", Pattern(10, 4));
+  WriteBytes("H.SAV", Pattern(10, 5));
+  platform::RecordFile file;
+  platform::assignFile(file, "G.SAV", 1);
+  ASSERT_EQ(platform::resetFile(file), 0);
+  platform::FileIdentity held, now, other;
+  ASSERT_EQ(platform::fileIdentity(file, held), 0);
+  ASSERT_EQ(platform::pathIdentity((dir.path() / "G.SAV").string(), now), 0);
+  EXPECT_EQ(held, now);
+  ASSERT_EQ(platform::pathIdentity("H.SAV", other), 0);
+  EXPECT_NE(held, other);
+  // Another program moves the save away while it is open (the open shares
+  // deletion) and puts another file in its place.
+  ASSERT_EQ(platform::renameNoReplace("G.SAV", "OLD.SAV"), 0);
+  ASSERT_EQ(platform::renameNoReplace("H.SAV", "G.SAV"), 0);
+  ASSERT_EQ(platform::pathIdentity("G.SAV", now), 0);
+  EXPECT_NE(held, now);
+  EXPECT_EQ(now, other);
+  platform::closeFile(file);
+}
+
+TEST(Win32Renames, ANewNameNeverReplacesAFile) {
+  TempDir dir;
+  WriteBytes("A", {1});
+  WriteBytes("B", {2});
+  EXPECT_EQ(platform::renameNoReplace("A", "B"), platform::DosFileExists);
+  EXPECT_EQ(Read("A"), Bytes{1});
+  EXPECT_EQ(Read("B"), Bytes{2});
+  EXPECT_EQ(platform::renameNoReplace("A", "C"), 0);
+  EXPECT_EQ(Read("C"), Bytes{1});
+  EXPECT_EQ(platform::writeNewFile("C", {9}), platform::DosFileExists);
+  EXPECT_EQ(Read("C"), Bytes{1});
+}
+
+TEST(Win32Copies, ACopyIsStreamedAndCutToTheSourcesLength) {
+  TempDir dir;
+  WriteBytes("FROM", Pattern(300000, 6));
+  WriteBytes("TO", Pattern(500000, 7));
+  platform::RecordFile from, to;
+  platform::assignFile(from, "FROM", 1);
+  platform::assignFile(to, "TO", 1);
+  ASSERT_EQ(platform::resetFile(from), 0);
+  ASSERT_EQ(platform::resetFile(to), 0);
+  int pieces = 0;
+  ASSERT_EQ(platform::copyContent(from, to, [&] { ++pieces; }), 0);
+  EXPECT_GE(pieces, 5);  // 64 KiB at a time
+  bool same = false;
+  ASSERT_EQ(platform::sameContent(from, to, same), 0);
+  EXPECT_TRUE(same);
+  platform::closeFile(from);
+  platform::closeFile(to);
+  EXPECT_EQ(Read("TO"), Pattern(300000, 6));
+}
+
+TEST(Win32Names, PathsPastMaxPathAndNamesBeyondTheCodePage) {
+  TempDir dir;
+  std::string deep = dir.path().string();
+  std::vector<std::string> folders;
+  while (deep.size() < 400) folders.push_back(deep += "\\a-folder-name-of-some-length");
+  ASSERT_EQ(platform::makeFolders(deep, 0700), 0);
+  const std::string save = platform::joinPath(deep, "\xC3\x84RGER.SAV");  // ÄRGER.SAV
+  ASSERT_EQ(platform::writeNewFile(save, {1, 2, 3}), 0);
+  platform::ByteBuffer back;
+  ASSERT_EQ(platform::readSmallFile(save, back, 10), 0);
+  EXPECT_EQ(back, (platform::ByteBuffer{1, 2, 3}));
+  std::vector<std::string> names;
+  ASSERT_EQ(platform::listMatchingFiles(deep, "*.SAV", false, 500, names), 0);
+  EXPECT_EQ(names, std::vector<std::string>{"\xC3\x84RGER.SAV"});
+  std::string canonical;
+  ASSERT_EQ(platform::canonicalPath(deep, canonical), 0);
+  EXPECT_EQ(canonical.substr(canonical.size() - 29), "\\a-folder-name-of-some-length");
+  // std::filesystem cannot remove what lies past MAX_PATH.
+  EXPECT_EQ(platform::removeFile(save), 0);
+  for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder)
+    EXPECT_TRUE(RemoveDirectoryW(platform::win32::nativePath(*folder).c_str())) << *folder;
+}
+
+TEST(Win32Names, ANameThatIsNoUtf16IsSpeltWithTheReplacementCharacter) {
+  EXPECT_EQ(platform::win32::narrow(L"X\xD800.SAV"), "X\xEF\xBF\xBD.SAV");
+  EXPECT_EQ(platform::win32::widen("X\xFF.SAV"), L"X\xFFFD.SAV");
+  TempDir dir;
+  const std::wstring odd = (dir.path() / L"X").wstring() + L"\xD800" + L".SAV";
+  const HANDLE made = CreateFileW(odd.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  // Wine keeps names in UTF-8 on the Linux file system, which cannot hold one.
+  if (made == INVALID_HANDLE_VALUE) GTEST_SKIP() << "the file system refuses an unpaired surrogate";
+  CloseHandle(made);
+  std::vector<std::string> names;
+  ASSERT_EQ(platform::listMatchingFiles(dir.path().string(), "*.SAV", false, 500, names), 0);
+  EXPECT_EQ(names, std::vector<std::string>{"X\xEF\xBF\xBD.SAV"});
+  std::vector<platform::FolderEntry> entries;
+  EXPECT_EQ(platform::listFolder(dir.path().string(), entries), 0);
+}
+
+TEST(Win32Search, ThePickerListsVisibleSavesMatchedByTheirLongNames) {
+  TempDir dir;
+  for (const char* name : {"A.SAV", "b.sav", "X.SAVE", "HIDDEN.SAV", "SYSTEM.SAV", "C.TXT"})
+    WriteBytes(name, {1});
+  fs::create_directory("FOLDER.SAV");
+  SetFileAttributesW(L"HIDDEN.SAV", FILE_ATTRIBUTE_HIDDEN);
+  SetFileAttributesW(L"SYSTEM.SAV", FILE_ATTRIBUTE_SYSTEM);
+  std::vector<std::string> names;
+  ASSERT_EQ(platform::listMatchingFiles(dir.path().string(), "*.SAV", false, 500, names), 0);
+  EXPECT_EQ(names, (std::vector<std::string>{"A.SAV", "b.sav"}));
+  ASSERT_EQ(platform::listMatchingFiles(dir.path().string(), "*.SAV", true, 500, names), 0);
+  EXPECT_EQ(names, (std::vector<std::string>{"A.SAV", "HIDDEN.SAV", "SYSTEM.SAV", "b.sav"}));
+  EXPECT_EQ(platform::listMatchingFiles((dir.path() / "NONE").string(), "*.SAV", false, 500, names), 3);
+
+  std::string here;
+  ASSERT_EQ(platform::currentDirectory(here), 0);
+  ASSERT_GE(here.size(), 3u);
+  EXPECT_EQ(here[1], ':');
+  EXPECT_EQ(here.find('/'), std::string::npos) << here;
+}
+
+// A store of the test's own in %LOCALAPPDATA%.
+class Win32Store : public testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directory(dir_.path() / "appdata");
+    SetEnvironmentVariableW(L"LOCALAPPDATA", (dir_.path() / "appdata").wstring().c_str());
+    fs::create_directory(dir_.path() / "saves");
+    const Bytes save = Pattern(43778, 8);
+    WriteBytes(dir_.path() / "saves" / "G.SAV", save);
+  }
+  void TearDown() override { SetEnvironmentVariableW(L"LOCALAPPDATA", nullptr); }
+  TempDir dir_;
+};
+
+TEST_F(Win32Store, BackupsLiveInLocalAppDataKeyedOnTheFoldersFinalPath) {
+  const std::string save = (dir_.path() / "saves" / "G.SAV").string();
+  platform::RecordFile file;
+  platform::assignFile(file, save, 1);
+  ASSERT_EQ(platform::resetFile(file), 0);
+  std::string name;
+  ASSERT_EQ(StoreBackup(save, file, false, name), 0);
+  platform::closeFile(file);
+
+  std::string folder, again;
+  ASSERT_EQ(BackupFolder(save, folder), 0);
+  const std::string root = (dir_.path() / "appdata" / "qvu" / "backups").string();
+  EXPECT_EQ(folder.rfind(root + "\\", 0), 0u) << folder;
+  // Another spelling of the same folder shares the series.
+  std::string other = (dir_.path() / "saves" / "." / "G.SAV").string();
+  for (char& c : other) c = c == '\\' ? '/' : c;
+  ASSERT_EQ(BackupFolder(other, again), 0);
+  EXPECT_EQ(again, folder);
+
+  std::vector<BackupEntry> backups;
+  ASSERT_EQ(ListBackups(save, backups), 0);
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_EQ(Read(backups[0].path), Pattern(43778, 8));
+  // No temporary is left beside it.
+  std::vector<platform::FolderEntry> entries;
+  ASSERT_EQ(platform::listFolder(folder, entries), 0);
+  for (const auto& entry : entries) EXPECT_NE(entry.name.rfind(".tmp", 0), 0u) << entry.name;
+}
+
+TEST_F(Win32Store, ASetWritesExactlyTheTwoBytesOfTheValueAfterADurableBackup) {
+  fs::current_path(dir_.path() / "saves");
+  const Bytes before = Read("G.SAV");
+  ASSERT_EQ(RunCommandLineProgram({"qvu", "set", "G.SAV", "1", "ore=4660"}), 0);
+  const Bytes after = Read("G.SAV");
+  ASSERT_EQ(after.size(), before.size());
+  std::vector<std::size_t> changed;
+  for (std::size_t i = 0; i < before.size(); ++i)
+    if (before[i] != after[i]) changed.push_back(i);
+  ASSERT_EQ(changed.size(), 2u);
+  EXPECT_EQ(changed[1], changed[0] + 1);
+  EXPECT_EQ(after[changed[0]], 0x34);
+  EXPECT_EQ(after[changed[1]], 0x12);
+  std::vector<BackupEntry> backups;
+  ASSERT_EQ(ListBackups((dir_.path() / "saves" / "G.SAV").string(), backups), 0);
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_EQ(Read(backups[0].path), before);
+}
