@@ -109,9 +109,12 @@ e2e_view_site() {
 # Waits for the program to end and checks the exit code the shell printed.
 e2e_expect_exit() {
   local tries=200
+  local screen
   while ((tries-- > 0)); do
-    if e2e_screen | grep -qxE 'EXIT=[0-9]+'; then
-      e2e_screen | grep -qx "EXIT=$1" || e2e_fail "exit code not $1"
+    # One capture for both: the shell may clear the screen in between.
+    screen=$(e2e_screen)
+    if grep -qxE 'EXIT=[0-9]+' <<<"$screen"; then
+      grep -qx "EXIT=$1" <<<"$screen" || e2e_fail "exit code not $1"
       return 0
     fi
     sleep 0.05

@@ -35,7 +35,10 @@ cmp -s "$E2E_DIR/SHORT.SAV" "$E2E_DIR/short.orig" || e2e_fail "the short file wa
 e2e_expect_terminal_restored
 
 cp "$E2E_DIR/SHORT.SAV" "$E2E_DIR/"$'\e]2;PWNED\a\e[41mRED.SAV'
-e2e_type "clear; '$qvu' \$'\\e]2;PWNED\\a\\e[41mRED.SAV'; echo EXIT=\$?"
+# The first run's EXIT= line gone before the second run's is waited for.
+e2e_type "clear"
+e2e_wait_gone "EXIT=100"
+e2e_type "'$qvu' \$'\\e]2;PWNED\\a\\e[41mRED.SAV'; echo EXIT=\$?"
 e2e_expect_exit 100
 e2e_screen | grep -qF "/\$'\\033']2;PWNED\$'\\a\\033'[41mRED.SAV: the file is" ||
   e2e_fail "the name is not shown escaped"
