@@ -34,7 +34,7 @@ struct FolderEntry {
 // A folder as lstat sees it, for a store that must be the user's alone.
 struct FolderCheck {
   bool exists = false;
-  bool folder = false;       // a folder itself, not a symlink to one
+  bool folder = false;  // a folder itself, not a symlink to one
   bool symlink = false;
   bool ours = false;         // owned by the user who runs the program
   bool othersWrite = false;  // writable by its group or by others
@@ -113,6 +113,15 @@ int renameReplacing(const std::string& from, const std::string& to);
 int copyContent(const RecordFile& from, const RecordFile& to, const std::function<void()>& between);
 // Whether two open files hold the same bytes, read through a fixed buffer.
 int sameContent(const RecordFile& a, const RecordFile& b, bool& same);
+
+// The buffer every copy and comparison goes through, whatever the size.
+constexpr std::size_t CopyPiece = 64 * 1024;
+// Up to `size` bytes from the offset; `got` is fewer only at the file's end.
+int readFileAt(const RecordFile& file, std::uint8_t* into, std::size_t size, std::uint64_t offset,
+               std::size_t& got);
+// Where the bytes after a hole begin, from `offset` (`end` when only a hole
+// follows); `offset` itself where the file system reports no holes.
+std::uint64_t nextDataAt(const RecordFile& file, std::uint64_t offset, std::uint64_t end);
 
 // Number of the program's own: a file that should be new already exists.
 constexpr int DosFileExists = 80;

@@ -31,9 +31,6 @@ int openRetrying(const char* path, int flags, mode_t mode = 0) {
   return fd;
 }
 
-// The buffer every copy and comparison goes through, whatever the size.
-constexpr std::size_t Piece = 64 * 1024;
-
 int readAt(int fd, std::uint8_t* into, std::size_t size, std::uint64_t offset, std::size_t& got) {
   got = 0;
   while (got < size) {
@@ -67,9 +64,9 @@ int zeroRange(int fd, std::uint64_t from, std::uint64_t to) {
   if (::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from),
                   static_cast<off_t>(to - from)) == 0)
     return 0;
-  static const std::uint8_t zeros[Piece] = {};
+  static const std::uint8_t zeros[CopyPiece] = {};
   for (std::uint64_t at = from; at < to;) {
-    const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(Piece, to - at));
+    const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(CopyPiece, to - at));
     if (const int result = writeAllAt(fd, zeros, size, at); result != 0) return result;
     at += size;
   }
@@ -82,7 +79,8 @@ int copyRange(int in, int out, std::uint64_t from, std::uint64_t to, bool& kerne
               std::uint8_t* buffer, const std::function<void()>& between) {
   for (std::uint64_t at = from; at < to;) {
     if (between) between();
-    const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(Piece * 16, to - at));
+    const std::size_t size =
+        static_cast<std::size_t>(std::min<std::uint64_t>(CopyPiece * 16, to - at));
     if (kernelCopies) {
       loff_t inAt = static_cast<loff_t>(at), outAt = static_cast<loff_t>(at);
       const ssize_t n = ::copy_file_range(in, &inAt, out, &outAt, size, 0);
@@ -97,7 +95,7 @@ int copyRange(int in, int out, std::uint64_t from, std::uint64_t to, bool& kerne
       kernelCopies = false;  // not here (or the source ended early): the buffer then
     }
     std::size_t got = 0;
-    const std::size_t want = std::min(size, Piece);
+    const std::size_t want = std::min(size, CopyPiece);
     if (const int result = readAt(in, buffer, want, at, got); result != 0) return result;
     if (got == 0) return DosReadPastEnd;  // the source shrank meanwhile
     if (const int result = writeAllAt(out, buffer, got, at); result != 0) return result;
@@ -233,7 +231,8 @@ int waitForLock(const RecordFile& file, bool exclusive, const LockWait& wait) {
       result = ::flock(file.fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0 ? 0 : errno;
     } while (result == EINTR);
     held = result == EWOULDBLOCK;
-    if (result == 0 || held || result == ENOLCK || result == EOPNOTSUPP || result == ENOSYS) return 0;
+    if (result == 0 || held || result == ENOLCK || result == EOPNOTSUPP || result == ENOSYS)
+      return 0;
     return dosErrorFromErrno(result, IoStep::Other);
   });
 }
@@ -303,7 +302,7 @@ int copyContent(const RecordFile& from, const RecordFile& to,
   if (int result = fileSize(from, size); result != 0 || (result = fileSize(to, oldSize)) != 0)
     return result;
   if (crossesFileSizeLimit(size)) return DosShortWrite;
-  const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[Piece]);
+  const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[CopyPiece]);
   bool kernelCopies = true;
   for (std::uint64_t at = 0; at < size;) {
     const std::uint64_t data = nextData(from.fd, at, size);
@@ -322,29 +321,13 @@ int copyContent(const RecordFile& from, const RecordFile& to,
   return 0;
 }
 
-int sameContent(const RecordFile& a, const RecordFile& b, bool& same) {
-  same = false;
-  std::uint64_t sizeA = 0, sizeB = 0;
-  if (int result = fileSize(a, sizeA); result != 0 || (result = fileSize(b, sizeB)) != 0)
-    return result;
-  if (sizeA != sizeB) return 0;
-  const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[2 * Piece]);
-  std::uint8_t* pieceA = buffer.get();
-  std::uint8_t* pieceB = buffer.get() + Piece;
-  for (std::uint64_t at = 0; at < sizeA;) {
-    // A hole in both holds zeros in both.
-    const std::uint64_t data = std::min(nextData(a.fd, at, sizeA), nextData(b.fd, at, sizeA));
-    if (data >= sizeA) break;
-    const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(Piece, sizeA - data));
-    std::size_t gotA = 0, gotB = 0;
-    if (int result = readAt(a.fd, pieceA, size, data, gotA);
-        result != 0 || (result = readAt(b.fd, pieceB, size, data, gotB)) != 0)
-      return result;
-    if (gotA != size || gotB != size || std::memcmp(pieceA, pieceB, size) != 0) return 0;
-    at = data + size;
-  }
-  same = true;
-  return 0;
+int readFileAt(const RecordFile& file, std::uint8_t* into, std::size_t size, std::uint64_t offset,
+               std::size_t& got) {
+  return readAt(file.fd, into, size, offset, got);
+}
+
+std::uint64_t nextDataAt(const RecordFile& file, std::uint64_t offset, std::uint64_t end) {
+  return nextData(file.fd, offset, end);
 }
 
 }  // namespace platform
@@ -412,7 +395,8 @@ int readFileStart(const std::string& path, std::size_t limit, std::string& text)
 int writeNewFile(const std::string& path, const ByteBuffer& bytes) {
   // O_EXCL: the open itself fails on an existing file, with no window
   // between a test for it and the create.
-  const int fd = openRetrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+  const int fd =
+      openRetrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
   if (fd < 0) return errno == EEXIST ? DosFileExists : dosOpenError(errno, path);
   int result = writeAllAt(fd, bytes.data(), bytes.size(), 0);
   if (::close(fd) != 0 && result == 0) result = errorOf(IoStep::Close);

@@ -3,9 +3,11 @@
 #include "platform/file_ops.h"
 
 // windows.h first: aclapi.h and shlobj.h build on it.
+// clang-format off
 #include <windows.h>
 #include <aclapi.h>
 #include <shlobj.h>
+// clang-format on
 
 #include <algorithm>
 #include <cstring>
@@ -21,8 +23,6 @@ namespace {
 using win32::handleOf;
 using win32::lastError;
 using win32::nativePath;
-
-constexpr std::size_t Piece = 64 * 1024;
 
 // The lock is a byte far beyond the end of any save, so that it never makes
 // the game's own reads or writes of the file fail, as a lock on the bytes
@@ -104,7 +104,8 @@ std::string joinPath(const std::string& folder, const std::string& name) {
 
 std::string parentFolder(const std::string& path) {
   const auto slash = lastSeparator(path);
-  if (slash == std::string::npos) return path.size() >= 2 && path[1] == ':' ? path.substr(0, 2) : ".";
+  if (slash == std::string::npos)
+    return path.size() >= 2 && path[1] == ':' ? path.substr(0, 2) : ".";
   // The root of a drive, or of the current drive, keeps its separator.
   if (slash == 0 || (slash == 2 && path[1] == ':')) return path.substr(0, slash + 1);
   return path.substr(0, slash);
@@ -166,8 +167,9 @@ int makeFolder(const std::string& path, unsigned) {
   if (::CreateDirectoryW(nativePath(path).c_str(), nullptr)) return 0;
   const DWORD error = ::GetLastError();
   if (error == ERROR_ALREADY_EXISTS) return 0;
-  return error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND ? 3
-                                                                          : win32::dosError(error, IoStep::Write);
+  return error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND
+             ? 3
+             : win32::dosError(error, IoStep::Write);
 }
 
 int inspectFolder(const std::string& path, FolderCheck& check) {
@@ -206,11 +208,11 @@ int canonicalPath(const std::string& path, std::string& canonical) {
   if (handle == INVALID_HANDLE_VALUE) return lastError(IoStep::Open);
   std::wstring full(MAX_PATH, L'\0');
   DWORD units = ::GetFinalPathNameByHandleW(handle, full.data(), static_cast<DWORD>(full.size()),
-                                           FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+                                            FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
   if (units >= full.size()) {
     full.resize(units);
     units = ::GetFinalPathNameByHandleW(handle, full.data(), static_cast<DWORD>(full.size()),
-                                       FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+                                        FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
   }
   const DWORD error = units == 0 ? ::GetLastError() : 0;
   ::CloseHandle(handle);
@@ -233,9 +235,9 @@ int canonicalPath(const std::string& path, std::string& canonical) {
 int listFolder(const std::string& path, std::vector<FolderEntry>& entries) {
   entries.clear();
   WIN32_FIND_DATAW found{};
-  const HANDLE search = ::FindFirstFileExW(nativePath(joinPath(path, "*")).c_str(), FindExInfoBasic,
-                                           &found, FindExSearchNameMatch, nullptr,
-                                           FIND_FIRST_EX_LARGE_FETCH);
+  const HANDLE search =
+      ::FindFirstFileExW(nativePath(joinPath(path, "*")).c_str(), FindExInfoBasic, &found,
+                         FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
   if (search == INVALID_HANDLE_VALUE) {
     const DWORD error = ::GetLastError();
     return error == ERROR_FILE_NOT_FOUND ? 0 : win32::dosError(error, IoStep::Open);
@@ -245,8 +247,8 @@ int listFolder(const std::string& path, std::vector<FolderEntry>& entries) {
     const std::wstring name = found.cFileName;
     if (name == L"." || name == L"..") continue;
     const bool regular =
-        (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
-                                   FILE_ATTRIBUTE_DEVICE)) == 0;
+        (found.dwFileAttributes &
+         (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) == 0;
     entries.push_back({win32::narrow(name),
                        (static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow,
                        regular, secondsSince(found.ftLastWriteTime)});
@@ -310,7 +312,8 @@ int waitForLock(const RecordFile& file, bool exclusive, const LockWait& wait) {
     if (::LockFileEx(handleOf(file.fd), flags, 0, 1, 0, &place)) return 0;
     const DWORD error = ::GetLastError();
     // Here 32 and 33 are another program's lock, not access denied.
-    held = error == ERROR_LOCK_VIOLATION || error == ERROR_SHARING_VIOLATION || error == ERROR_IO_PENDING;
+    held = error == ERROR_LOCK_VIOLATION || error == ERROR_SHARING_VIOLATION ||
+           error == ERROR_IO_PENDING;
     // A file system without locks (50) is no error: the caller's own checks still stand.
     if (held || error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION) return 0;
     return win32::dosError(error, IoStep::Other);
@@ -385,10 +388,11 @@ int copyContent(const RecordFile& from, const RecordFile& to,
                 const std::function<void()>& between) {
   std::uint64_t size = 0;
   if (const int result = fileSize(from, size); result != 0) return result;
-  const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[Piece]);
+  const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[CopyPiece]);
   for (std::uint64_t done = 0; done < size;) {
     if (between) between();
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(Piece, size - done));
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(CopyPiece, size - done));
     std::size_t got = 0;
     if (const int result = readAt(handleOf(from.fd), buffer.get(), want, done, got); result != 0)
       return result;
@@ -403,41 +407,29 @@ int copyContent(const RecordFile& from, const RecordFile& to,
   return 0;
 }
 
-int sameContent(const RecordFile& a, const RecordFile& b, bool& same) {
-  same = false;
-  std::uint64_t sizeA = 0, sizeB = 0;
-  if (int result = fileSize(a, sizeA); result != 0 || (result = fileSize(b, sizeB)) != 0)
-    return result;
-  if (sizeA != sizeB) return 0;
-  const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[2 * Piece]);
-  std::uint8_t* pieceA = buffer.get();
-  std::uint8_t* pieceB = buffer.get() + Piece;
-  for (std::uint64_t done = 0; done < sizeA;) {
-    const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(Piece, sizeA - done));
-    std::size_t gotA = 0, gotB = 0;
-    if (int result = readAt(handleOf(a.fd), pieceA, size, done, gotA);
-        result != 0 || (result = readAt(handleOf(b.fd), pieceB, size, done, gotB)) != 0)
-      return result;
-    if (gotA != size || gotB != size || std::memcmp(pieceA, pieceB, size) != 0) return 0;
-    done += size;
-  }
-  same = true;
-  return 0;
+int readFileAt(const RecordFile& file, std::uint8_t* into, std::size_t size, std::uint64_t offset,
+               std::size_t& got) {
+  return readAt(handleOf(file.fd), into, size, offset, got);
 }
+
+// Holes are not asked for: a sparse save is read, and copied, as zeros.
+std::uint64_t nextDataAt(const RecordFile&, std::uint64_t offset, std::uint64_t) { return offset; }
 
 int readFileStart(const std::string& path, std::size_t limit, std::string& text) {
   text.clear();
-  const HANDLE handle = path.empty() ? ::GetStdHandle(STD_INPUT_HANDLE) : openExisting(path, GENERIC_READ);
+  const HANDLE handle =
+      path.empty() ? ::GetStdHandle(STD_INPUT_HANDLE) : openExisting(path, GENERIC_READ);
   if (handle == INVALID_HANDLE_VALUE || handle == nullptr) return lastError(IoStep::Open);
   int result = 0;
-  std::unique_ptr<char[]> buffer(new char[Piece]);
+  std::unique_ptr<char[]> buffer(new char[CopyPiece]);
   while (text.size() < limit) {
     DWORD got = 0;
     // Read as a stream (a pipe, a console), not at an offset.
-    if (!::ReadFile(handle, buffer.get(), static_cast<DWORD>(std::min(Piece, limit - text.size())), &got,
-                    nullptr)) {
+    if (!::ReadFile(handle, buffer.get(),
+                    static_cast<DWORD>(std::min(CopyPiece, limit - text.size())), &got, nullptr)) {
       const DWORD error = ::GetLastError();
-      if (error != ERROR_BROKEN_PIPE && error != ERROR_HANDLE_EOF) result = win32::dosError(error, IoStep::Read);
+      if (error != ERROR_BROKEN_PIPE && error != ERROR_HANDLE_EOF)
+        result = win32::dosError(error, IoStep::Read);
       break;
     }
     if (got == 0) break;
