@@ -106,7 +106,8 @@ class CommandLine : public ::testing::Test {
     game.Sites[0].Robots.set(65535);
     for (int item = 1; item <= 5; ++item)
       SiteValue(game.Sites[2], item).set(static_cast<std::uint16_t>(100 * item));
-    ASSERT_FALSE(samples::WriteSampleGame((dir.path() / "G.SAV").string(), game, SavedGameSize + 300));
+    ASSERT_FALSE(
+        samples::WriteSampleGame((dir.path() / "G.SAV").string(), game, SavedGameSize + 300));
     original = ReadBytes(dir.path() / "G.SAV");
     other = With(original, {{2, 1, 7}, {40, 5, 9999}});
     WriteBytes(dir.path() / "H.SAV", other);

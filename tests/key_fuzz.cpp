@@ -11,9 +11,9 @@
 #include "pick_settings.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/runtime.h"
-#include "sites/game_selection.h"
 #include "program.h"
 #include "shell/main_menu.h"
+#include "sites/game_selection.h"
 #include "sites/site_view.h"
 
 namespace {

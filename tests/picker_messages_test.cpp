@@ -7,9 +7,9 @@
 
 #include "platform/file_picker.h"
 #include "platform/pick_window.h"
-#include "sites/game_selection.h"
 #include "shell/helpers.h"
 #include "shell/main_menu.h"
+#include "sites/game_selection.h"
 #include "test_support.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <random>
 #include <regex>
 
-#include "sites/game_selection.h"
 #include "savegame/saved_game.h"
 #include "savegame/write_back.h"
 #include "sites/game_record.h"
+#include "sites/game_selection.h"
 #include "test_support.h"
 
 namespace {

@@ -8,9 +8,9 @@
 
 #include "platform/headless/headless_backend.h"
 #include "platform/runtime.h"
-#include "sites/game_selection.h"
 #include "savegame/saved_game.h"
 #include "sites/game_record.h"
+#include "sites/game_selection.h"
 
 int main(int argc, char** argv) {
   const std::string mode = argc == 3 ? argv[1] : "";

@@ -1,6 +1,5 @@
 // The sample saved games: reproducible, laid out as the game's files are,
 // and never written over an existing file.
-#include "platform/file_ops.h"
 #include "cli/sample_games.h"
 
 #include <algorithm>
@@ -8,6 +7,7 @@
 #include <memory>
 #include <set>
 
+#include "platform/file_ops.h"
 #include "test_support.h"
 
 namespace {

@@ -2,9 +2,9 @@
 // screen, editor and write-back.
 #include <random>
 
-#include "sites/game_selection.h"
 #include "savegame/saved_game.h"
 #include "shell/helpers.h"
+#include "sites/game_selection.h"
 #include "sites/site_editor.h"
 #include "sites/site_roster.h"
 #include "sites/site_view.h"

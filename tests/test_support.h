@@ -204,7 +204,8 @@ inline const std::string& ProgramsForAnyUser(const std::filesystem::path& qvu) {
       folder = MakeScratchFolder("qvu-programs-");
       fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                   fs::perms::others_read | fs::perms::others_exec);
-      for (const char* name : {"qvu", "qvu-cli"}) fs::copy_file(qvu.parent_path() / name, folder / name);
+      for (const char* name : {"qvu", "qvu-cli"})
+        fs::copy_file(qvu.parent_path() / name, folder / name);
       program = (folder / "qvu").string();
     }
     ~Copy() {

@@ -22,9 +22,9 @@
 #include "platform/headless/headless_backend.h"
 #include "platform/runtime.h"
 #include "platform/screen.h"
-#include "sites/game_selection.h"
 #include "program.h"
 #include "shell/main_menu.h"
+#include "sites/game_selection.h"
 #include "sites/site_view.h"
 
 namespace {

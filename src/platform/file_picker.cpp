@@ -70,7 +70,8 @@ std::uint16_t PickFile(const Text& pattern, Byte searchAttributes, Byte leftColu
   const bool shown = PickWindow(
       [&names](std::uint16_t item) { return " " + platform::shownName(names[item - 1u]); },
       static_cast<std::uint16_t>(names.size()), leftColumn, topRow, static_cast<Byte>(right),
-      bottomRow, PickFramed, colours, " " + platform::joinPath(directory, namePattern) + " ", picked);
+      bottomRow, PickFramed, colours, " " + platform::joinPath(directory, namePattern) + " ",
+      picked);
   PickColumns = callersColumns;
   if (!shown) return PickNoMemory;
   if (LastPickCommand == static_cast<Byte>(platform::PickCommand::Select))

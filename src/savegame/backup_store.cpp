@@ -148,7 +148,8 @@ int PlaceOf(const std::string& savePath, bool make, SavePlace& place) {
   const std::string note = place.savesFolder + "\n";
   const std::string base = store_names::FolderName(place.savesFolder);
   for (unsigned n = 1;; ++n) {
-    const std::string candidate = platform::joinPath(place.storeRoot, store_names::WithSuffix(base, n, '-'));
+    const std::string candidate =
+        platform::joinPath(place.storeRoot, store_names::WithSuffix(base, n, '-'));
     if (const int result = PrivateFolderAt(candidate, make, exists); result != 0) return result;
     if (!exists) return 0;
     Claim claim;
@@ -389,7 +390,8 @@ int RestoreMissing(const RestoreRequest& request, RestoreOutcome& outcome) {
     if (const int closed = closeFile(made); result == 0) result = closed;
     if (result == 0 && request.wait.stopPoint) request.wait.stopPoint();
     if (result == 0) {
-      result = platform::renameNoReplace(made.path, platform::joinPath(place.savesFolder, place.saveName));
+      result = platform::renameNoReplace(made.path,
+                                         platform::joinPath(place.savesFolder, place.saveName));
     }
     if (result != 0) platform::removeFile(made.path);
   }

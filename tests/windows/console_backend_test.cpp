@@ -3,9 +3,8 @@
 // into the console's input, Ctrl-Break comes as the console's own event.
 #include "platform/windows/console_backend.h"
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <stdexcept>
 #include <string>
@@ -36,8 +35,8 @@ struct ActiveBuffer {
   }
   CHAR_INFO cell(int column, int row) const {
     CHAR_INFO result{};
-    SMALL_RECT region{static_cast<SHORT>(column), static_cast<SHORT>(row), static_cast<SHORT>(column),
-                      static_cast<SHORT>(row)};
+    SMALL_RECT region{static_cast<SHORT>(column), static_cast<SHORT>(row),
+                      static_cast<SHORT>(column), static_cast<SHORT>(row)};
     ReadConsoleOutputW(handle, &result, COORD{1, 1}, COORD{0, 0}, &region);
     return result;
   }
@@ -82,14 +81,16 @@ void expectSame(const ConsoleState& was, const ConsoleState& is) {
   EXPECT_EQ(is.inputCodePage, was.inputCodePage);
   EXPECT_EQ(is.outputCodePage, was.outputCodePage);
   EXPECT_TRUE(is.title == was.title);
-  EXPECT_EQ(is.corner.Char.UnicodeChar, was.corner.Char.UnicodeChar) << "the original buffer is shown";
+  EXPECT_EQ(is.corner.Char.UnicodeChar, was.corner.Char.UnicodeChar)
+      << "the original buffer is shown";
   EXPECT_EQ(is.corner.Attributes, was.corner.Attributes);
 }
 
 void writeInput(std::vector<INPUT_RECORD> records) {
   HANDLE input = openConsoleFile(L"CONIN$");
   DWORD written = 0;
-  ASSERT_TRUE(WriteConsoleInputW(input, records.data(), static_cast<DWORD>(records.size()), &written));
+  ASSERT_TRUE(
+      WriteConsoleInputW(input, records.data(), static_cast<DWORD>(records.size()), &written));
   ASSERT_EQ(written, records.size());
   CloseHandle(input);
 }
@@ -114,9 +115,10 @@ class ConsoleBackend : public ::testing::Test {
     SetConsoleTitleW(L"the shell's title");
     before_ = ConsoleState::now();
     std::string error;
-    backend_ = platform::openConsole(
-        error, platform::Speaker{[this](unsigned hertz, unsigned ms) { tones_.emplace_back(hertz, ms); },
-                                 [this] { ++bells_; }});
+    backend_ = platform::openConsole(error, platform::Speaker{[this](unsigned hertz, unsigned ms) {
+                                                                tones_.emplace_back(hertz, ms);
+                                                              },
+                                                              [this] { ++bells_; }});
     ASSERT_TRUE(backend_) << error;
   }
   void TearDown() override {
@@ -192,8 +194,8 @@ TEST_F(ConsoleBackend, RedrawsWhenTheWindowChangesSize) {
   const int top = info.srWindow.Top + (info.srWindow.Bottom - info.srWindow.Top + 1 - 25) / 2;
   // Something else draws over the cell.
   DWORD written = 0;
-  WriteConsoleOutputCharacterW(active.handle, L"#", 1, COORD{static_cast<SHORT>(left), static_cast<SHORT>(top)},
-                               &written);
+  WriteConsoleOutputCharacterW(active.handle, L"#", 1,
+                               COORD{static_cast<SHORT>(left), static_cast<SHORT>(top)}, &written);
   ASSERT_EQ(active.cell(left, top).Char.UnicodeChar, L'#');
 
   INPUT_RECORD resize{};
@@ -201,7 +203,8 @@ TEST_F(ConsoleBackend, RedrawsWhenTheWindowChangesSize) {
   resize.Event.WindowBufferSizeEvent.dwSize = info.dwSize;
   writeInput({resize});
   const auto none = backend_->readKey(100);
-  EXPECT_FALSE(none.has_value()) << int(none->key.charCode) << "/" << int(none->key.scanCode) << " " << none->ctrlBreak;
+  EXPECT_FALSE(none.has_value()) << int(none->key.charCode) << "/" << int(none->key.scanCode) << " "
+                                 << none->ctrlBreak;
   EXPECT_EQ(active.cell(left, top).Char.UnicodeChar, L'Q');
 }
 
@@ -296,8 +299,9 @@ TEST_F(ConsoleBackendDeath, PutsTheConsoleBackAfterACrash) {
   EXPECT_EXIT(
       {
         takeConsole();
-        std::thread([] { RaiseException(EXCEPTION_ACCESS_VIOLATION, EXCEPTION_NONCONTINUABLE, 0, nullptr); })
-            .join();
+        std::thread([] {
+          RaiseException(EXCEPTION_ACCESS_VIOLATION, EXCEPTION_NONCONTINUABLE, 0, nullptr);
+        }).join();
       },
       [](int code) { return code != 0; }, "");
 }

@@ -11,17 +11,15 @@ using platform::ConsoleFrame;
 using platform::CursorShape;
 using platform::Screen;
 
-ConsoleCell at(const ConsoleFrame& frame, int row, int column) {
-  return frame.row(row)[column];
-}
+ConsoleCell at(const ConsoleFrame& frame, int row, int column) { return frame.row(row)[column]; }
 
 TEST(ConsoleFrame, CentresTheScreenInTheBorderColourWithPcGlyphsAndAttributes) {
   ConsoleFrame frame;
   frame.resize(100, 30);
   Screen screen(80, 25, 0x1E);
-  screen.put(1, 1, Cell{0xC9, 0x1F});   // the double frame's corner
-  screen.put(25, 80, Cell{0xDB, 0xCE}); // a full block, the blink bit set
-  screen.put(2, 1, Cell{0x00, 0x07});   // 0 shows as a blank
+  screen.put(1, 1, Cell{0xC9, 0x1F});    // the double frame's corner
+  screen.put(25, 80, Cell{0xDB, 0xCE});  // a full block, the blink bit set
+  screen.put(2, 1, Cell{0x00, 0x07});    // 0 shows as a blank
   screen.setBorder(0x0C);
   frame.update(screen);
 

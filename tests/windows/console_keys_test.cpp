@@ -27,12 +27,11 @@ std::ostream& operator<<(std::ostream& out, const Case& c) { return out << c.nam
 
 // Virtual keys, as the console reports them.
 constexpr std::uint16_t VkBack = 0x08, VkTab = 0x09, VkReturn = 0x0D, VkEscape = 0x1B,
-                        VkSpace = 0x20, VkPrior = 0x21, VkEnd = 0x23, VkHome = 0x24,
-                        VkLeft = 0x25, VkUp = 0x26, VkRight = 0x27, VkDown = 0x28,
-                        VkInsert = 0x2D, VkDelete = 0x2E, VkF1 = 0x70, VkF9 = 0x78,
-                        VkF10 = 0x79, VkF11 = 0x7A, VkF12 = 0x7B, VkShift = 0x10,
-                        VkControl = 0x11, VkMenu = 0x12, VkCancel = 0x03, VkCapital = 0x14,
-                        VkNumpad7 = 0x67;
+                        VkSpace = 0x20, VkPrior = 0x21, VkEnd = 0x23, VkHome = 0x24, VkLeft = 0x25,
+                        VkUp = 0x26, VkRight = 0x27, VkDown = 0x28, VkInsert = 0x2D,
+                        VkDelete = 0x2E, VkF1 = 0x70, VkF9 = 0x78, VkF10 = 0x79, VkF11 = 0x7A,
+                        VkF12 = 0x7B, VkShift = 0x10, VkControl = 0x11, VkMenu = 0x12,
+                        VkCancel = 0x03, VkCapital = 0x14, VkNumpad7 = 0x67;
 
 ConsoleKey key(std::uint16_t vk, std::uint16_t scan, char16_t ch, std::uint32_t state = 0) {
   return ConsoleKey{true, vk, scan, ch, state};
@@ -139,7 +138,8 @@ const Case cases[] = {
     {"Alt-grey Del", key(VkDelete, 83, 0, Alt | Grey), KeyPress{0, 163}},
     {"Alt-pad Up builds a code: nothing", key(VkUp, 72, 0, Alt), std::nullopt},
     {"Alt before Ctrl: Ctrl-Alt-F1", key(VkF1, 59, 0, Alt | Ctrl), KeyPress{0, 104}},
-    {"AltGr types its character", key('Q', 16, u'@', ck::RightAlt | ck::LeftCtrl), KeyPress{'@', 16}},
+    {"AltGr types its character", key('Q', 16, u'@', ck::RightAlt | ck::LeftCtrl),
+     KeyPress{'@', 16}},
 
     // Events that give no key.
     {"a release", ConsoleKey{false, 'A', 30, u'a', 0}, std::nullopt},
@@ -147,7 +147,8 @@ const Case cases[] = {
     {"Ctrl alone", key(VkControl, 29, 0, Ctrl), std::nullopt},
     {"Alt alone", key(VkMenu, 56, 0, Alt), std::nullopt},
     {"Caps Lock", key(VkCapital, 58, 0), std::nullopt},
-    {"the Ctrl-Break key (its console event counts)", key(VkCancel, 70, 3, Ctrl | Grey), std::nullopt},
+    {"the Ctrl-Break key (its console event counts)", key(VkCancel, 70, 3, Ctrl | Grey),
+     std::nullopt},
 
     // What wine's console gives on a terminal.
     {"wine: Esc with no character", key(VkEscape, 1, 0), KeyPress{27, 1}},

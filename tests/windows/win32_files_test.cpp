@@ -2,6 +2,8 @@
 // file's sharing with the game, the lock far past the end, identities,
 // renames that never replace, long and unspellable names, the picker's
 // search, and the backup store and a write-back on them.
+#include "platform/windows/win32_files.h"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -15,7 +17,6 @@
 #include "platform/directory_search.h"
 #include "platform/file_ops.h"
 #include "platform/record_file.h"
-#include "platform/windows/win32_files.h"
 #include "savegame/backup_store.h"
 #include "test_support.h"
 
@@ -28,7 +29,8 @@ using Bytes = std::vector<unsigned char>;
 
 Bytes Pattern(std::size_t size, unsigned seed) {
   Bytes bytes(size);
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<unsigned char>((i * 31 + seed) % 251);
+  for (std::size_t i = 0; i < size; ++i)
+    bytes[i] = static_cast<unsigned char>((i * 31 + seed) % 251);
   return bytes;
 }
 
@@ -72,10 +74,9 @@ TEST(Win32Paths, SplitAndJoinWithDriveLettersAndBothSeparators) {
 
 TEST(Win32Errors, GetLastErrorGivesTheDosNumbers) {
   const std::pair<DWORD, int> table[] = {
-      {2, 2},     {3, 3},     {4, 4},     {5, 5},     {6, 6},     {8, 8},     {19, 150},
-      {21, 152},  {29, 160},  {30, 161},  {31, 162},  {32, 5},    {33, 5},    {39, 101},
-      {112, 101}, {80, 80},   {183, 80},  {15, 3},    {123, 3},   {206, 3},   {267, 3},
-      {50, 162},  {1117, 162}, {87, 162},
+      {2, 2},    {3, 3},    {4, 4},    {5, 5},   {6, 6},   {8, 8},    {19, 150},   {21, 152},
+      {29, 160}, {30, 161}, {31, 162}, {32, 5},  {33, 5},  {39, 101}, {112, 101},  {80, 80},
+      {183, 80}, {15, 3},   {123, 3},  {206, 3}, {267, 3}, {50, 162}, {1117, 162}, {87, 162},
   };
   for (const auto& [error, dos] : table)
     EXPECT_EQ(dosError(error, platform::IoStep::Write), dos) << "error " << error;
@@ -281,7 +282,8 @@ TEST(Win32Search, ThePickerListsVisibleSavesMatchedByTheirLongNames) {
   EXPECT_EQ(names, (std::vector<std::string>{"A.SAV", "b.sav"}));
   ASSERT_EQ(platform::listMatchingFiles(dir.path().string(), "*.SAV", true, 500, names), 0);
   EXPECT_EQ(names, (std::vector<std::string>{"A.SAV", "HIDDEN.SAV", "SYSTEM.SAV", "b.sav"}));
-  EXPECT_EQ(platform::listMatchingFiles((dir.path() / "NONE").string(), "*.SAV", false, 500, names), 3);
+  EXPECT_EQ(platform::listMatchingFiles((dir.path() / "NONE").string(), "*.SAV", false, 500, names),
+            3);
 
   std::string here;
   ASSERT_EQ(platform::currentDirectory(here), 0);

@@ -131,8 +131,9 @@ bool takeConsole(std::string& error) {
   found.outputCodePage = GetConsoleOutputCP();
   found.title = consoleTitle();
 
-  buffer = CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                     nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
+  buffer =
+      CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
   if (buffer == INVALID_HANDLE_VALUE) {
     closeFound();
     error = "the console gives no screen buffer (error " + std::to_string(GetLastError()) + ")";
@@ -262,10 +263,9 @@ void ConsoleBackend::readEvents() {
     }
     if (record.EventType != KEY_EVENT) continue;
     const KEY_EVENT_RECORD& event = record.Event.KeyEvent;
-    const auto key = pcKeyFromConsole(ConsoleKey{event.bKeyDown != FALSE, event.wVirtualKeyCode,
-                                                 event.wVirtualScanCode,
-                                                 static_cast<char16_t>(event.uChar.UnicodeChar),
-                                                 event.dwControlKeyState});
+    const auto key = pcKeyFromConsole(
+        ConsoleKey{event.bKeyDown != FALSE, event.wVirtualKeyCode, event.wVirtualScanCode,
+                   static_cast<char16_t>(event.uChar.UnicodeChar), event.dwControlKeyState});
     if (!key) continue;
     for (WORD n = 0; n < std::max<WORD>(event.wRepeatCount, 1); ++n) pending_.push_back(*key);
   }
@@ -282,7 +282,8 @@ std::optional<KeyEvent> ConsoleBackend::readKey(int timeoutMs) {
       return KeyEvent{key, false};
     }
     DWORD wait = INFINITE;
-    if (timeoutMs >= 0) wait = static_cast<DWORD>(std::max(timeoutMs - millisecondsSince(start), 0));
+    if (timeoutMs >= 0)
+      wait = static_cast<DWORD>(std::max(timeoutMs - millisecondsSince(start), 0));
     // Past MaxTypedAhead unread keys the console keeps the rest.
     const HANDLE handles[2] = {wake, found.input};
     const DWORD count = pending_.size() < MaxTypedAhead ? 2 : 1;

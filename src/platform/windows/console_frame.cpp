@@ -24,7 +24,8 @@ std::vector<int> ConsoleFrame::update(const Screen& frame) {
   // larger, cut at the right and bottom when it is smaller.
   const int top = std::max((rows_ - frame.rows()) / 2, 0);
   const int left = std::max((columns_ - frame.columns()) / 2, 0);
-  const ConsoleCell surround{u' ', static_cast<std::uint16_t>(((frame.border() & 0x0F) << 4) | 0x07)};
+  const ConsoleCell surround{u' ',
+                             static_cast<std::uint16_t>(((frame.border() & 0x0F) << 4) | 0x07)};
 
   std::vector<int> changed;
   std::vector<ConsoleCell> line(static_cast<std::size_t>(columns_));
@@ -51,8 +52,9 @@ std::vector<int> ConsoleFrame::update(const Screen& frame) {
   cursor_.column = left + cursor.column - 1;
   cursor_.row = top + cursor.row - 1;
   cursor_.size = cursor.shape == CursorShape::HalfBlock ? HalfBlockCursorSize : UnderlineCursorSize;
-  cursor_.visible = cursor.shape != CursorShape::Hidden && frame.contains(cursor.row, cursor.column) &&
-                    cursor_.column < columns_ && cursor_.row < rows_;
+  cursor_.visible = cursor.shape != CursorShape::Hidden &&
+                    frame.contains(cursor.row, cursor.column) && cursor_.column < columns_ &&
+                    cursor_.row < rows_;
   return changed;
 }
 

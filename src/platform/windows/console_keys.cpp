@@ -20,12 +20,12 @@ constexpr KeyPress chr(Byte ch, Byte scan) { return KeyPress{ch, scan}; }
 
 // Keys the BIOS reports the same way on every keyboard layout.
 constexpr std::array namedKeys{
-    NamedKey{1, chr(27, 1), chr(27, 1), chr(27, 1), code(1)},         // Esc
-    NamedKey{14, chr(8, 14), chr(8, 14), chr(127, 14), code(14)},     // Backspace
-    NamedKey{15, chr(9, 15), code(15), code(148), code(165)},         // Tab
-    NamedKey{28, chr(13, 28), chr(13, 28), chr(10, 28), code(28)},    // Enter
-    NamedKey{57, chr(32, 57), chr(32, 57), chr(32, 57), chr(32, 57)}, // Space
-    NamedKey{59, code(59), code(84), code(94), code(104)},            // F1
+    NamedKey{1, chr(27, 1), chr(27, 1), chr(27, 1), code(1)},          // Esc
+    NamedKey{14, chr(8, 14), chr(8, 14), chr(127, 14), code(14)},      // Backspace
+    NamedKey{15, chr(9, 15), code(15), code(148), code(165)},          // Tab
+    NamedKey{28, chr(13, 28), chr(13, 28), chr(10, 28), code(28)},     // Enter
+    NamedKey{57, chr(32, 57), chr(32, 57), chr(32, 57), chr(32, 57)},  // Space
+    NamedKey{59, code(59), code(84), code(94), code(104)},             // F1
     NamedKey{60, code(60), code(85), code(95), code(105)},
     NamedKey{61, code(61), code(86), code(96), code(106)},
     NamedKey{62, code(62), code(87), code(97), code(107)},
@@ -34,21 +34,21 @@ constexpr std::array namedKeys{
     NamedKey{65, code(65), code(90), code(100), code(110)},
     NamedKey{66, code(66), code(91), code(101), code(111)},
     NamedKey{67, code(67), code(92), code(102), code(112)},
-    NamedKey{68, code(68), code(93), code(103), code(113)},           // F10
-    NamedKey{87, code(133), code(135), code(137), code(139)},         // F11
-    NamedKey{88, code(134), code(136), code(138), code(140)},         // F12
+    NamedKey{68, code(68), code(93), code(103), code(113)},    // F10
+    NamedKey{87, code(133), code(135), code(137), code(139)},  // F11
+    NamedKey{88, code(134), code(136), code(138), code(140)},  // F12
     // The cursor keys: Alt gives codes only for the grey ones.
-    NamedKey{71, code(71), code(71), code(119), code(151)},           // Home
-    NamedKey{72, code(72), code(72), code(141), code(152)},           // Up
-    NamedKey{73, code(73), code(73), code(132), code(153)},           // PgUp
-    NamedKey{75, code(75), code(75), code(115), code(155)},           // Left
-    NamedKey{76, none, none, code(143), none},                        // the pad's 5
-    NamedKey{77, code(77), code(77), code(116), code(157)},           // Right
-    NamedKey{79, code(79), code(79), code(117), code(159)},           // End
-    NamedKey{80, code(80), code(80), code(145), code(160)},           // Down
-    NamedKey{81, code(81), code(81), code(118), code(161)},           // PgDn
-    NamedKey{82, code(82), code(82), code(146), code(162)},           // Ins
-    NamedKey{83, code(83), code(83), code(147), code(163)},           // Del
+    NamedKey{71, code(71), code(71), code(119), code(151)},  // Home
+    NamedKey{72, code(72), code(72), code(141), code(152)},  // Up
+    NamedKey{73, code(73), code(73), code(132), code(153)},  // PgUp
+    NamedKey{75, code(75), code(75), code(115), code(155)},  // Left
+    NamedKey{76, none, none, code(143), none},               // the pad's 5
+    NamedKey{77, code(77), code(77), code(116), code(157)},  // Right
+    NamedKey{79, code(79), code(79), code(117), code(159)},  // End
+    NamedKey{80, code(80), code(80), code(145), code(160)},  // Down
+    NamedKey{81, code(81), code(81), code(118), code(161)},  // PgDn
+    NamedKey{82, code(82), code(82), code(146), code(162)},  // Ins
+    NamedKey{83, code(83), code(83), code(147), code(163)},  // Del
 };
 
 const NamedKey* namedKey(Byte scan) {
@@ -63,23 +63,23 @@ bool isCursorPad(Byte scan) { return scan >= 71 && scan <= 83 && scan != 74 && s
 // console that leaves the scan code out.
 Byte scanOfVirtualKey(std::uint16_t vk) {
   switch (vk) {
-    case 0x1B: return 1;    // VK_ESCAPE
-    case 0x08: return 14;   // VK_BACK
-    case 0x09: return 15;   // VK_TAB
-    case 0x0D: return 28;   // VK_RETURN
-    case 0x20: return 57;   // VK_SPACE
-    case 0x21: return 73;   // VK_PRIOR
-    case 0x22: return 81;   // VK_NEXT
-    case 0x23: return 79;   // VK_END
-    case 0x24: return 71;   // VK_HOME
-    case 0x25: return 75;   // VK_LEFT
-    case 0x26: return 72;   // VK_UP
-    case 0x27: return 77;   // VK_RIGHT
-    case 0x28: return 80;   // VK_DOWN
-    case 0x2D: return 82;   // VK_INSERT
-    case 0x2E: return 83;   // VK_DELETE
-    case 0x7A: return 87;   // VK_F11
-    case 0x7B: return 88;   // VK_F12
+    case 0x1B: return 1;   // VK_ESCAPE
+    case 0x08: return 14;  // VK_BACK
+    case 0x09: return 15;  // VK_TAB
+    case 0x0D: return 28;  // VK_RETURN
+    case 0x20: return 57;  // VK_SPACE
+    case 0x21: return 73;  // VK_PRIOR
+    case 0x22: return 81;  // VK_NEXT
+    case 0x23: return 79;  // VK_END
+    case 0x24: return 71;  // VK_HOME
+    case 0x25: return 75;  // VK_LEFT
+    case 0x26: return 72;  // VK_UP
+    case 0x27: return 77;  // VK_RIGHT
+    case 0x28: return 80;  // VK_DOWN
+    case 0x2D: return 82;  // VK_INSERT
+    case 0x2E: return 83;  // VK_DELETE
+    case 0x7A: return 87;  // VK_F11
+    case 0x7B: return 88;  // VK_F12
     default:
       if (vk >= 0x70 && vk <= 0x79) return static_cast<Byte>(59 + (vk - 0x70));  // F1..F10
       return 0;
@@ -109,7 +109,8 @@ bool givesNothing(std::uint16_t vk) {
 
 // Alt with the top row's digits, minus and equals.
 std::optional<KeyPress> altTopRow(Byte scan) {
-  if (scan >= 2 && scan <= 11) return code(static_cast<Byte>(scan + 118));  // Alt-1 120 .. Alt-0 129
+  if (scan >= 2 && scan <= 11)
+    return code(static_cast<Byte>(scan + 118));  // Alt-1 120 .. Alt-0 129
   if (scan == 12) return code(130);
   if (scan == 13) return code(131);
   return std::nullopt;

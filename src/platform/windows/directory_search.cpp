@@ -16,12 +16,14 @@ int listMatchingFiles(const std::string& directory, const std::string& pattern, 
   names.clear();
   WIN32_FIND_DATAW found{};
   const HANDLE search =
-      ::FindFirstFileExW(win32::nativePath(joinPath(directory, "*")).c_str(), FindExInfoBasic, &found,
-                         FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+      ::FindFirstFileExW(win32::nativePath(joinPath(directory, "*")).c_str(), FindExInfoBasic,
+                         &found, FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
   if (search == INVALID_HANDLE_VALUE) {
     const DWORD error = ::GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES) return 0;
-    return error == ERROR_PATH_NOT_FOUND || error == ERROR_DIRECTORY ? 3 : win32::dosError(error, IoStep::Open);
+    return error == ERROR_PATH_NOT_FOUND || error == ERROR_DIRECTORY
+               ? 3
+               : win32::dosError(error, IoStep::Open);
   }
   const NamePattern wanted(pattern);
   // Hidden and system files are left out, as DOS's search left them out.

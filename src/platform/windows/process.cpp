@@ -2,10 +2,10 @@
 #include "platform/process.h"
 
 // windows.h first: shellapi.h builds on it.
-#include <windows.h>
 #include <fcntl.h>
 #include <io.h>
 #include <shellapi.h>
+#include <windows.h>
 
 #include <cstdio>
 

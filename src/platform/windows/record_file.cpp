@@ -42,7 +42,8 @@ int writeAllAt(int fd, const void* bytes, std::size_t size, std::uint64_t offset
     OVERLAPPED place = at(offset + done);
     DWORD put = 0;
     const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(size - done, 1u << 30));
-    if (!::WriteFile(handleOf(fd), from + done, piece, &put, &place)) return lastError(IoStep::Write);
+    if (!::WriteFile(handleOf(fd), from + done, piece, &put, &place))
+      return lastError(IoStep::Write);
     if (put == 0) return DosShortWrite;
     done += put;
   }
@@ -58,25 +59,25 @@ void assignFile(RecordFile& file, const std::string& path, std::size_t recordSiz
 int resetFile(RecordFile& file) {
   if (file.fd >= 0) dropHandle(file, 0);
   // OPEN_EXISTING: the file must exist, and it keeps its length.
-  const HANDLE handle = ::CreateFileW(win32::nativePath(file.path).c_str(),
-                                      GENERIC_READ | (file.readOnly ? 0 : GENERIC_WRITE),
-                                      win32::ShareAll, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE handle = ::CreateFileW(
+      win32::nativePath(file.path).c_str(), GENERIC_READ | (file.readOnly ? 0 : GENERIC_WRITE),
+      win32::ShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return lastError(IoStep::Open);
   file.fd = win32::fdOf(handle);
   file.position = 0;
   // A device (CON, NUL, a pipe) is no saved game: access denied, as on Linux.
   if (::GetFileType(handle) != FILE_TYPE_DISK) return dropHandle(file, DosNotRegularFile);
   BY_HANDLE_FILE_INFORMATION info{};
-  if (!::GetFileInformationByHandle(handle, &info)) return dropHandle(file, lastError(IoStep::Open));
+  if (!::GetFileInformationByHandle(handle, &info))
+    return dropHandle(file, lastError(IoStep::Open));
   if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return dropHandle(file, DosNotRegularFile);
   return 0;
 }
 
 int seekRecord(RecordFile& file, long record) {
   if (file.fd < 0) return 6;
-  const auto maxRecord =
-      static_cast<long long>(std::numeric_limits<std::int64_t>::max() / static_cast<std::int64_t>(file.recordSize));
+  const auto maxRecord = static_cast<long long>(std::numeric_limits<std::int64_t>::max() /
+                                                static_cast<std::int64_t>(file.recordSize));
   if (record < 0 || record >= maxRecord) return win32::dosError(ERROR_NEGATIVE_SEEK, IoStep::Other);
   file.position = record;
   return 0;
@@ -89,8 +90,8 @@ int readRecord(RecordFile& file, void* record) {
   while (done < file.recordSize) {
     OVERLAPPED place = at(start + done);
     DWORD got = 0;
-    if (!::ReadFile(handleOf(file.fd), bytes + done, static_cast<DWORD>(file.recordSize - done), &got,
-                    &place)) {
+    if (!::ReadFile(handleOf(file.fd), bytes + done, static_cast<DWORD>(file.recordSize - done),
+                    &got, &place)) {
       if (::GetLastError() == ERROR_HANDLE_EOF) return DosReadPastEnd;
       return lastError(IoStep::Read);
     }

@@ -26,9 +26,7 @@ inline int lastError(IoStep step) { return dosError(::GetLastError(), step); }
 // Handles are 32 bits wide for every process (Windows keeps them so for
 // 32-bit programs), so the record file's int holds one; -1 is none.
 inline HANDLE handleOf(int fd) { return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(fd)); }
-inline int fdOf(HANDLE handle) {
-  return static_cast<int>(reinterpret_cast<std::intptr_t>(handle));
-}
+inline int fdOf(HANDLE handle) { return static_cast<int>(reinterpret_cast<std::intptr_t>(handle)); }
 
 // Sharing that lets the game (and other programs) read, write, rename and
 // delete a file qvu holds open, as on Linux.

@@ -16,7 +16,8 @@ std::wstring widen(const std::string& text) {
 std::string narrow(const std::wstring& text) {
   if (text.empty()) return {};
   const int size = static_cast<int>(text.size());
-  const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+  const int bytes =
+      ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
   std::string out(static_cast<std::size_t>(bytes), '\0');
   ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, out.data(), bytes, nullptr, nullptr);
   return out;
@@ -38,12 +39,17 @@ std::wstring nativePath(const std::string& path) {
 
 int dosError(DWORD error, IoStep) {
   switch (error) {
-    case 2: case 3: case 4: case 5: case 6: case 7: case 8:
-      return static_cast<int>(error);  // DOS's own numbers
-    case 15:   // invalid drive
-    case 123:  // invalid name
-    case 206:  // name too long
-    case 267:  // not a folder
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 8: return static_cast<int>(error);  // DOS's own numbers
+    case 15:                                 // invalid drive
+    case 123:                                // invalid name
+    case 206:                                // name too long
+    case 267:                                // not a folder
       return 3;
     case 32:  // sharing violation
     case 33:  // lock violation
