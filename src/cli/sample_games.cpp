@@ -55,8 +55,11 @@ constexpr std::uint64_t TailSeed = 0x7A11C0DE5A3EULL;
 void nameSite(SiteRecord& site, Pattern& pattern, std::set<std::string>& taken) {
   std::string name;
   do {
-    name = std::string(NameStarts[pattern.below(NameStarts.size())]) +
-           std::string(NameEnds[pattern.below(NameEnds.size())]);
+    // One draw a statement, the end first as the samples have always drawn
+    // them: the order of a + operator's operands is the compiler's to pick.
+    const auto end = pattern.below(NameEnds.size());
+    const auto start = pattern.below(NameStarts.size());
+    name = std::string(NameStarts[start]) + std::string(NameEnds[end]);
   } while (!taken.insert(name).second);
   const std::uint8_t padding = pattern.below(5) == 0 ? ' ' : 0;
   std::memset(site.Name, padding, sizeof site.Name);
