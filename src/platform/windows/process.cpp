@@ -2,10 +2,12 @@
 #include "platform/process.h"
 
 // windows.h first: shellapi.h builds on it.
+// clang-format off
+#include <windows.h>
 #include <fcntl.h>
 #include <io.h>
 #include <shellapi.h>
-#include <windows.h>
+// clang-format on
 
 #include <cstdio>
 
