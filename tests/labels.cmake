@@ -9,8 +9,9 @@
 #   build    builds with cmake (the layers' include paths, the install rules)
 #   scripts  setup.sh, run.sh and the labels themselves, run as scripts
 #   long     the slow runs: the 20-second key fuzz, the package build
+#   web      the browser build's site in headless chromium
 # `ctest -LE long` leaves out the slow runs, `ctest -L unit` is the quick one.
-set(QVU_TEST_LABELS unit screens process e2e faults build scripts long CACHE INTERNAL "the test labels")
+set(QVU_TEST_LABELS unit screens process e2e faults build scripts long web CACHE INTERNAL "the test labels")
 
 function(qvu_check_label label)
   if(NOT label IN_LIST QVU_TEST_LABELS)

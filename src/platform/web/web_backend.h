@@ -1,0 +1,16 @@
+// The browser backend: the PC text screen drawn by the page on a canvas,
+// keys from the page's keyboard events and key bar. The program runs on the
+// page's only thread; its waits for a key are promises (ASYNCIFY), so the
+// page's events run while it waits.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "screen/backend.h"
+
+namespace platform {
+
+std::unique_ptr<Backend> openWebScreen(std::string& error);
+
+}  // namespace platform

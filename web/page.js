@@ -1,0 +1,196 @@
+// The page around the program: starts qvu.js on the canvas, turns the
+// keyboard, the key bar and pasted text into the program's keys, and fills
+// the program's folder with the sample saves when asked.
+'use strict';
+
+(() => {
+  const $ = (id) => document.getElementById(id);
+  const status = (text) => { $('status').textContent = text; };
+
+  if (location.protocol === 'file:') {
+    $('file-url').hidden = false;
+    $('screen-box').hidden = true;
+    return;
+  }
+
+  const {ScreenCanvas, parseGlyphs, Palette, CellWidth, CellHeight} = QvuScreenCanvas;
+  const canvas = $('screen');
+  const box = $('screen-box');
+  let screen = null;
+
+  // The keys the program has not read yet, and the program's wait for one.
+  const MaxTypedAhead = 4096;
+  const events = [];
+  let waiter = null;
+  function push(event) {
+    if (waiter) {
+      const {resolve, timer} = waiter;
+      waiter = null;
+      clearTimeout(timer);
+      resolve(event);
+    } else if (events.length < MaxTypedAhead) {
+      events.push(event);
+    }
+  }
+  function nextEvent(timeoutMs) {
+    if (events.length) return Promise.resolve(events.shift());
+    if (timeoutMs === 0) return Promise.resolve(null);
+    return new Promise((resolve) => {
+      waiter = {resolve, timer: null};
+      if (timeoutMs > 0) {
+        waiter.timer = setTimeout(() => {
+          waiter = null;
+          resolve(null);
+        }, timeoutMs);
+      }
+    });
+  }
+
+  // The speaker, once the page has been touched (browsers start sound only
+  // after a gesture).
+  let audio = null, oscillator = null;
+  function wakeAudio() {
+    if (!audio && window.AudioContext) audio = new AudioContext();
+  }
+  function tone(hertz) {
+    if (oscillator) {
+      oscillator.stop();
+      oscillator = null;
+    }
+    if (!audio || hertz <= 0) return;
+    const gain = audio.createGain();
+    gain.gain.value = 0.05;
+    gain.connect(audio.destination);
+    oscillator = audio.createOscillator();
+    oscillator.type = 'square';
+    oscillator.frequency.value = hertz;
+    oscillator.connect(gain);
+    oscillator.start();
+  }
+  function bell() {
+    if (!audio) return;
+    tone(800);
+    const sounding = oscillator;
+    setTimeout(() => { if (oscillator === sounding) tone(0); }, 100);
+  }
+
+  // The largest whole number of device pixels per glyph pixel that fits the
+  // space beside the page's other parts, and the canvas placed on whole
+  // device pixels, so that nothing is blended.
+  function layout() {
+    if (!screen) return;
+    const ratio = window.devicePixelRatio || 1;
+    const width = document.documentElement.clientWidth - 32;
+    const height = window.innerHeight - $('below').offsetHeight - $('above').offsetHeight - 32;
+    const scale = Math.max(1, Math.floor(Math.min(width * ratio / (80 * CellWidth),
+                                                  height * ratio / (25 * CellHeight))));
+    if (scale !== screen.scale) screen.setScale(scale);
+    canvas.style.width = `${canvas.width / ratio}px`;
+    canvas.style.height = `${canvas.height / ratio}px`;
+    canvas.style.transform = '';
+    const at = canvas.getBoundingClientRect();
+    const shift = (v) => (Math.round(v * ratio) - v * ratio) / ratio;
+    canvas.style.transform = `translate(${shift(at.left)}px, ${shift(at.top)}px)`;
+  }
+  // A change of zoom changes the device pixel ratio, and comes as a resize.
+  window.addEventListener('resize', layout);
+
+  function present(cells, columns, rows, cursorColumn, cursorRow, cursorShape, border) {
+    screen.draw(cells, cursorColumn, cursorRow, cursorShape);
+    box.style.background = `#${Palette[border & 0x0f].toString(16).padStart(6, '0')}`;
+    performance.mark('qvu-frame');
+  }
+
+  // Keys the browser keeps for itself: its own shortcuts (Cmd on a Mac),
+  // paste, full screen and its tools.
+  function browsersKey(event) {
+    if (event.metaKey) return true;
+    if ((event.ctrlKey && event.code === 'KeyV') || (event.shiftKey && event.code === 'Insert'))
+      return true;
+    return event.code === 'F11' || event.code === 'F12';
+  }
+  canvas.addEventListener('keydown', (event) => {
+    if (browsersKey(event) || event.isComposing) return;
+    event.preventDefault();
+    performance.mark('qvu-key');
+    wakeAudio();
+    push({kind: 'key', code: event.code, key: event.key, shiftKey: event.shiftKey,
+          ctrlKey: event.ctrlKey, altKey: event.altKey});
+  });
+  // Pasted text as typed: line breaks as Enter.
+  canvas.addEventListener('paste', (event) => {
+    event.preventDefault();
+    const text = (event.clipboardData && event.clipboardData.getData('text')) || '';
+    for (const ch of text.replace(/\r\n?/g, '\n')) {
+      if (ch === '\n') push({kind: 'key', code: 'Enter', key: 'Enter'});
+      else push({kind: 'key', code: '', key: ch});
+    }
+  });
+  canvas.addEventListener('focus', () => { $('focus-hint').hidden = true; });
+  canvas.addEventListener('blur', () => { $('focus-hint').hidden = false; });
+  box.addEventListener('mousedown', (event) => {
+    event.preventDefault();
+    canvas.focus();
+  });
+
+  // The key bar: keys a Mac or a touch screen lacks. Pressing one keeps the
+  // keyboard's focus on the screen.
+  for (const button of document.querySelectorAll('#keys button')) {
+    button.addEventListener('mousedown', (event) => event.preventDefault());
+    button.addEventListener('click', () => {
+      wakeAudio();
+      performance.mark('qvu-key');
+      if (button.dataset.code === 'Break') push({kind: 'break'});
+      else push({kind: 'key', code: button.dataset.code, key: button.dataset.key});
+      canvas.focus();
+    });
+  }
+
+  const glyphs = fetch('glyphs.bin').then((response) => {
+    if (!response.ok) throw new Error(`glyphs.bin: ${response.status}`);
+    return response.arrayBuffer();
+  });
+
+  $('samples').addEventListener('click', () => {
+    const written = Module._qvu_write_samples();
+    const names = Module.FS.readdir('.').filter((name) => name !== '.' && name !== '..').sort();
+    if (written < 0) status(`The samples could not be written (error ${-written}).`);
+    else status(`The program's folder holds ${names.join(', ')}.`);
+    canvas.focus();
+  });
+
+  window.Module = {
+    qvuPage: {present, nextEvent, tone, bell},
+    arguments: [],
+    // The program's folder: empty until saves are put in it.
+    preRun: [() => {
+      Module.FS.mkdir('/saves');
+      Module.FS.chdir('/saves');
+      Module.addRunDependency('glyphs');
+      glyphs.then((buffer) => {
+        screen = new ScreenCanvas(canvas, parseGlyphs(buffer));
+        layout();
+        canvas.focus();
+        Module.removeRunDependency('glyphs');
+      }, (error) => status(`The page could not load its glyphs (${error.message}).`));
+    }],
+    print: (text) => console.log(text),
+    printErr: (text) => console.warn(text),
+    onExit: (code) => {
+      $('ended').hidden = false;
+      $('exit-code').textContent = code;
+      $('samples').disabled = true;
+    },
+    onAbort: (what) => status(`The program stopped: ${what}`),
+  };
+  // What the tests read: the cells last drawn and the scale.
+  window.qvuTest = {
+    cells: () => screen && Array.from(screen.cells),
+    scale: () => screen && screen.scale,
+  };
+
+  const script = document.createElement('script');
+  script.src = 'qvu.js';
+  script.onerror = () => status('The page could not load qvu.js.');
+  document.body.appendChild(script);
+})();
