@@ -16,6 +16,7 @@
   const {ScreenCanvas, parseGlyphs, Palette, CellWidth, CellHeight} = QvuScreenCanvas;
   const canvas = $('screen');
   const box = $('screen-box');
+  const holder = $('screen-holder');
   let screen = null;
 
   // The keys the program has not read yet, and the program's wait for one.
@@ -76,7 +77,9 @@
 
   // The largest whole number of device pixels per glyph pixel that fits the
   // space beside the page's other parts, and the canvas placed on whole
-  // device pixels, so that nothing is blended.
+  // device pixels, so that nothing is blended. The canvas is sized in CSS
+  // pixels as in device pixels and scaled down by a transform: layout would
+  // round a size such as 400 / 1.5 CSS pixels, and the canvas be resampled.
   function layout() {
     if (!screen) return;
     const ratio = window.devicePixelRatio || 1;
@@ -85,12 +88,13 @@
     const scale = Math.max(1, Math.floor(Math.min(width * ratio / (80 * CellWidth),
                                                   height * ratio / (25 * CellHeight))));
     if (scale !== screen.scale) screen.setScale(scale);
-    canvas.style.width = `${canvas.width / ratio}px`;
-    canvas.style.height = `${canvas.height / ratio}px`;
-    canvas.style.transform = '';
-    const at = canvas.getBoundingClientRect();
+    canvas.style.width = `${canvas.width}px`;
+    canvas.style.height = `${canvas.height}px`;
+    holder.style.width = `${canvas.width / ratio}px`;
+    holder.style.height = `${canvas.height / ratio}px`;
+    const at = holder.getBoundingClientRect();
     const shift = (v) => (Math.round(v * ratio) - v * ratio) / ratio;
-    canvas.style.transform = `translate(${shift(at.left)}px, ${shift(at.top)}px)`;
+    canvas.style.transform = `translate(${shift(at.left)}px, ${shift(at.top)}px) scale(${1 / ratio})`;
   }
   // A change of zoom changes the device pixel ratio, and comes as a resize.
   window.addEventListener('resize', layout);
