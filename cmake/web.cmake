@@ -6,6 +6,11 @@
 if(NOT CMAKE_BUILD_TYPE)
   set(CMAKE_BUILD_TYPE Release)
 endif()
+# Debian's emscripten finds its node modules (acorn) only on NODE_PATH when
+# node is not Debian's own: set for every compile and link, so that a
+# rebuild from any shell works.
+set(CMAKE_CXX_COMPILER_LAUNCHER env NODE_PATH=/usr/share/nodejs)
+set(CMAKE_CXX_LINKER_LAUNCHER env NODE_PATH=/usr/share/nodejs)
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
 include(header_libraries)

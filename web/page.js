@@ -150,6 +150,12 @@
     });
   }
 
+  function ended(code) {
+    $('ended').hidden = false;
+    $('exit-code').textContent = code;
+    $('samples').disabled = true;
+  }
+
   const glyphs = fetch('glyphs.bin').then((response) => {
     if (!response.ok) throw new Error(`glyphs.bin: ${response.status}`);
     return response.arrayBuffer();
@@ -180,10 +186,13 @@
     }],
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
-    onExit: (code) => {
-      $('ended').hidden = false;
-      $('exit-code').textContent = code;
-      $('samples').disabled = true;
+    // main() by hand: it returns at its first wait for a key, and its exit
+    // code comes once its last wait is over.
+    noInitialRun: true,
+    onRuntimeInitialized: () => {
+      const first = Module._main(0, 0);
+      if (Module.Asyncify.currData) Module.Asyncify.whenDone().then(ended);
+      else ended(first);
     },
     onAbort: (what) => status(`The program stopped: ${what}`),
   };

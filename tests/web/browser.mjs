@@ -84,16 +84,23 @@ export async function screenOf(page) {
   return {rows, colours, cells};
 }
 
-// Waits until row (1-based) shows the text from column (1-based).
+// Waits until row (1-based) shows the text from column (1-based); a
+// timeout says what the screen showed.
 export async function waitForText(page, row, column, text, timeout = 10000) {
-  await page.waitForFunction((r, c, t) => {
-    const cells = window.qvuTest && window.qvuTest.cells();
-    if (!cells) return false;
-    for (let i = 0; i < t.length; i++) {
-      if (cells[((r - 1) * 80 + c - 1 + i) * 2] !== t.charCodeAt(i)) return false;
-    }
-    return true;
-  }, {timeout, polling: 'raf'}, row, column, text);
+  try {
+    await page.waitForFunction((r, c, t) => {
+      const cells = window.qvuTest && window.qvuTest.cells();
+      if (!cells) return false;
+      for (let i = 0; i < t.length; i++) {
+        if (cells[((r - 1) * 80 + c - 1 + i) * 2] !== t.charCodeAt(i)) return false;
+      }
+      return true;
+    }, {timeout, polling: 'raf'}, row, column, text);
+  } catch (error) {
+    const screen = await screenOf(page);
+    throw new Error(`no "${text}" at row ${row} column ${column} (${error.message}); the screen:\n` +
+                    (screen ? screen.rows.join('\n') : '(none)'));
+  }
 }
 
 // Opens the site's page and waits for the main menu.
