@@ -3,7 +3,8 @@
 # errors, once under AddressSanitizer and UBSan. setup.sh switches the tests
 # on in each, whatever an earlier run (./run.sh) left in the cache. Then the
 # fuzz targets, built with clang in a tree of their own, each run briefly,
-# and the Windows build, cross-compiled with mingw-w64 and run under wine.
+# the Windows build, cross-compiled with mingw-w64 and run under wine, and
+# the browser's, built with emscripten.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 cd "$here"
@@ -18,3 +19,8 @@ jobs=$(nproc)
 # run under wine (the verbs' table against build/qvu above).
 ./setup.sh --windows build-windows -DQVU_WERROR=ON
 (cd build-windows && ctest --output-on-failure --no-tests=error -j"$jobs")
+# The site for browsers, built with emscripten: the screen tests in node,
+# and the site in headless chromium (skipped, saying why, without
+# puppeteer-core or chromium).
+./setup.sh --web build-web -DQVU_WERROR=ON
+(cd build-web && ctest --output-on-failure --no-tests=error -j"$jobs")

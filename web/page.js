@@ -48,10 +48,13 @@
   }
 
   // The speaker, once the page has been touched (browsers start sound only
-  // after a gesture).
-  let audio = null, oscillator = null;
+  // after a gesture). Made just after the key that wakes it is handled: its
+  // making takes longer than a frame.
+  let audio = null, oscillator = null, waking = false;
   function wakeAudio() {
-    if (!audio && window.AudioContext) audio = new AudioContext();
+    if (audio || waking || !window.AudioContext) return;
+    waking = true;
+    setTimeout(() => { audio = new AudioContext(); }, 0);
   }
   function tone(hertz) {
     if (oscillator) {
@@ -116,7 +119,8 @@
   canvas.addEventListener('keydown', (event) => {
     if (browsersKey(event) || event.isComposing) return;
     event.preventDefault();
-    performance.mark('qvu-key');
+    // From the moment the key was pressed, for the benchmark's keydown to frame.
+    performance.mark('qvu-key', {startTime: event.timeStamp});
     wakeAudio();
     push({kind: 'key', code: event.code, key: event.key, shiftKey: event.shiftKey,
           ctrlKey: event.ctrlKey, altKey: event.altKey});
