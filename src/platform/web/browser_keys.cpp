@@ -3,8 +3,8 @@
 #include <array>
 
 #include "text/utf8.h"
-// The console key table is pure: it builds in every system.
-#include "../windows/console_keys.h"
+// The console's key table is pure: it builds for the browser as it is.
+#include "windows/console_keys.h"
 
 namespace platform {
 namespace {
