@@ -291,15 +291,18 @@ TEST_F(FilePicker, FailuresGiveTheirResultCodes) {
 
 TEST_F(FilePicker, NoDescriptorsLeftIsASearchFailureNotMemory) {
   // Listing a directory takes a descriptor, as DOS's search took no handle:
-  // its number (DOS 4) stays apart from the picker's own 4.
+  // its number (DOS 4) stays apart from the picker's own 4. (PickFile is
+  // called as it is, not through the fixture: UBSan's check of a first
+  // call on a type needs a descriptor itself.)
   Touch("A.SAV");
   EXPECT_EXIT(
       {
         if (!UseUpDescriptors()) std::_Exit(99);
-        const PickOutcome outcome = Pick();
+        Text path = "not emptied";
+        const PickOutcome outcome = PickFile("*.SAV", 1, 10, 7, 23, 4, MenuColors, path);
         std::fprintf(stderr, "result %d, DOS %d, %zu screens", outcome.result, outcome.dosError,
                      backend.waits().size());
-        std::_Exit(outcome == PickOutcome{PickSearchFailed, 4} && chosen.empty() &&
+        std::_Exit(outcome == PickOutcome{PickSearchFailed, 4} && path.empty() &&
                            backend.waits().empty()
                        ? 0
                        : 1);
