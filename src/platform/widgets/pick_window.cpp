@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "screen/backend.h"
 #include "screen/failure_hook.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
