@@ -13,7 +13,7 @@ if(WIN32)
 endif()
 if(EMSCRIPTEN)
   # The page's program: the screens alone, and the samples the page asks for.
-  add_executable(qvu src/main.cpp src/run_verbs_web.cpp src/page_samples.cpp)
+  add_executable(qvu src/main.cpp src/run_verbs_web.cpp src/page_samples.cpp src/page_backups.cpp)
   target_link_libraries(qvu PRIVATE qvu_program qvu_samples qvu_platform_web)
   return()
 endif()

@@ -165,6 +165,88 @@
     return response.arrayBuffer();
   });
 
+  // A file of the program's folder or the store handed to the user.
+  function download(name, bytes) {
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([bytes], {type: 'application/octet-stream'}));
+    link.download = name;
+    document.body.append(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+  }
+
+  // A call of the program's with a text, while the program waits for a key
+  // (ccall would wait for the program's end): the text it gives back.
+  function callWithText(call, text) {
+    const size = Module.lengthBytesUTF8(text) + 1;
+    const at = Module._malloc(size);
+    try {
+      Module.stringToUTF8(text, at, size);
+      return Module.UTF8ToString(call(at));
+    } finally {
+      Module._free(at);
+    }
+  }
+
+  // The saves of the program's folder, as its picker matches them.
+  function saveNames() {
+    return Module.FS.readdir('/saves').filter((name) => /\.sav$/i.test(name)).sort();
+  }
+
+  // The backups panel: each save's backups as the program's own store lists
+  // them, with Download and Restore (the store's restore, run by the
+  // program between two keys).
+  function showBackups() {
+    const list = $('backup-list');
+    list.replaceChildren();
+    const saves = saveNames();
+    if (!saves.length) list.textContent = 'The program\'s folder holds no saves.';
+    for (const save of saves) {
+      const path = `/saves/${save}`;
+      const answer = JSON.parse(callWithText(Module._qvu_list_backups, path));
+      const heading = document.createElement('h3');
+      heading.textContent = save;
+      list.append(heading);
+      if (!Array.isArray(answer)) {
+        list.append(`The backups cannot be listed: ${answer.words} (error ${answer.error}).`);
+        continue;
+      }
+      if (!answer.length) list.append('No backups yet.');
+      const table = document.createElement('table');
+      for (const backup of answer) {
+        const row = table.insertRow();
+        row.insertCell().textContent = backup.time;
+        row.insertCell().textContent = `${backup.size} bytes`;
+        row.insertCell().textContent = backup.byRestore ? 'replaced by a restore' : '';
+        const get = document.createElement('button');
+        get.textContent = 'Download';
+        get.addEventListener('click', () => download(backup.name, Module.FS.readFile(backup.path)));
+        const restore = document.createElement('button');
+        restore.textContent = 'Restore';
+        restore.addEventListener('click', () => {
+          status(`Restoring ${save} from ${backup.time} ...`);
+          push({kind: 'task', task: `restore\n${path}\n${backup.name}`});
+        });
+        row.insertCell().append(get, ' ', restore);
+      }
+      list.append(table);
+    }
+  }
+  function taskDone(answer) {
+    const [number, ...words] = answer.split(' ');
+    if (number === '0') status(`Restored from the backup ${words.join(' ')}.`);
+    else status(`Nothing was restored: ${words.join(' ')} (error ${number}).`);
+    if (!$('backups').hidden) showBackups();
+  }
+  $('show-backups').addEventListener('click', () => {
+    const shown = $('backups').hidden;
+    $('backups').hidden = !shown;
+    $('show-backups').setAttribute('aria-expanded', String(shown));
+    if (shown) showBackups();
+    canvas.focus();
+  });
+
   $('samples').addEventListener('click', () => {
     const written = Module._qvu_write_samples();
     const names = Module.FS.readdir('.').filter((name) => name !== '.' && name !== '..').sort();
@@ -174,7 +256,7 @@
   });
 
   window.Module = {
-    qvuPage: {present, nextEvent, tone, bell},
+    qvuPage: {present, nextEvent, tone, bell, taskDone},
     arguments: [],
     // The program's folder: empty until saves are put in it.
     preRun: [() => {

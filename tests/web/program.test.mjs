@@ -154,3 +154,38 @@ test('away from the screen the page says to click it; a click brings the keys ba
   assert.equal(screen.colours[7][30], 0x70, 'the highlight is not on the first item');
   await page.close();
 });
+
+test("the backups panel lists a save's backups; Restore brings one back", async () => {
+  const {page} = await openSite(browser, server.url);
+  const original = Buffer.alloc(43778, 0x21);
+  await putFile(page, 'GAME1.SAV', [...original]);
+  await openSiteView(page);
+  await page.keyboard.press('F2');
+  await waitForText(page, 4, 41, '\x10');
+  await page.keyboard.press('Space');
+  for (const digit of '42') await page.keyboard.press(digit);
+  await page.keyboard.press('Enter');
+  await page.keyboard.press('Escape');
+  await waitForText(page, 24, 21, 'F9 - Abort Changes     F10 - Save Changes');
+  await page.keyboard.press('F10');
+  await waitForText(page, 24, 8, 'Enter the number of the site to edit');
+  assert.ok(!(await readFile(page, '/saves/GAME1.SAV')).equals(original));
+
+  await page.click('#show-backups');
+  const rows = () => page.$$eval('#backup-list tr', (trs) => trs.map((tr) => tr.textContent));
+  assert.equal((await rows()).length, 1, await page.$eval('#backup-list', (list) => list.textContent));
+  assert.match(await page.$eval('#backup-list h3', (h) => h.textContent), /^GAME1\.SAV$/);
+  // Restore, run by the program while it waits at the roster's prompt.
+  await page.$$eval('#backup-list button', (buttons) =>
+    buttons.find((button) => button.textContent === 'Restore').click());
+  await page.waitForFunction(() => /^Restored/.test(document.getElementById('status').textContent));
+  assert.ok((await readFile(page, '/saves/GAME1.SAV')).equals(original), 'the save is not as it was');
+  // What the restore replaced is kept too, marked so.
+  const after = await rows();
+  assert.equal(after.length, 2, after.join(' | '));
+  assert.match(after[0], /replaced by a restore/);
+  // The program goes on at its prompt.
+  await page.keyboard.press('Escape');
+  await waitForText(page, 3, 26, 'QUORVANTELIS VIEWING UTILITIES');
+  await page.close();
+});

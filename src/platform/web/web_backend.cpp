@@ -11,7 +11,7 @@
 namespace {
 
 // What the page's wait gives back.
-enum PageEvent : int { NoEvent = 0, KeyDown = 1, CtrlBreak = 2 };
+enum PageEvent : int { NoEvent = 0, KeyDown = 1, CtrlBreak = 2, Task = 3 };
 constexpr int ShiftHeld = 1, CtrlHeld = 2, AltHeld = 4;
 
 }  // namespace
@@ -27,24 +27,32 @@ EM_JS(void, qvuPresent,
         Module.qvuPage.present(HEAPU8.slice(cells, cells + columns * rows * 2), columns, rows,
                                cursorColumn, cursorRow, cursorShape, border);
       });
-// Waits for the next key or Ctrl-Break, at most timeoutMs (negative: no
-// limit); a key's code, key and modifiers are written into the buffers.
+// Waits for the next key, Ctrl-Break or task, at most timeoutMs (negative:
+// no limit); a key's code, key and modifiers, or the task's words, are
+// written into the buffers.
 EM_ASYNC_JS(int, qvuNextEvent,
             (int timeoutMs, char* code, int codeSize, char* key, int keySize, int* modifiers), {
               const event = await Module.qvuPage.nextEvent(timeoutMs);
               if (!event) return 0;
               if (event.kind == 'break') return 2;
+              if (event.kind == 'task') {
+                stringToUTF8(event.task, key, keySize);
+                return 3;
+              }
               stringToUTF8(event.code, code, codeSize);
               stringToUTF8(event.key, key, keySize);
               HEAP32[modifiers >> 2] =
                   (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0);
               return 1;
             });
+EM_JS(void, qvuTaskDone, (const char* answer), { Module.qvuPage.taskDone(UTF8ToString(answer)); });
 EM_JS(void, qvuTone, (int hertz), { Module.qvuPage.tone(hertz); });
 EM_JS(void, qvuBell, (), { Module.qvuPage.bell(); });
 
 namespace platform {
 namespace {
+
+PageTask pageTasks = nullptr;
 
 class WebBackend final : public Backend {
  public:
@@ -64,11 +72,15 @@ class WebBackend final : public Backend {
       int left = -1;
       if (timeoutMs >= 0)
         left = std::max(0, static_cast<int>(std::ceil(until - emscripten_get_now())));
-      char code[32] = {}, key[32] = {};
+      char code[32] = {}, key[1024] = {};
       int modifiers = 0;
       const int event = qvuNextEvent(left, code, sizeof code, key, sizeof key, &modifiers);
       if (event == NoEvent) return std::nullopt;
       if (event == CtrlBreak) return KeyEvent{{}, true};
+      if (event == Task) {
+        qvuTaskDone(pageTasks ? pageTasks(key).c_str() : "1 no tasks here");
+        continue;
+      }
       const BrowserKey browserKey{code, key, (modifiers & ShiftHeld) != 0,
                                   (modifiers & CtrlHeld) != 0, (modifiers & AltHeld) != 0};
       if (isCtrlBreak(browserKey)) return KeyEvent{{}, true};
@@ -94,6 +106,8 @@ std::unique_ptr<Backend> openWebScreen(std::string& error) {
   }
   return std::make_unique<WebBackend>();
 }
+
+void setPageTasks(PageTask run) { pageTasks = run; }
 
 std::unique_ptr<Backend> openScreenBackend(std::string& error) { return openWebScreen(error); }
 // The page stays as the program left it: it says that the program ended.

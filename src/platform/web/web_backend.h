@@ -13,4 +13,11 @@ namespace platform {
 
 std::unique_ptr<Backend> openWebScreen(std::string& error);
 
+// What the page asks the program to do between two keys (a backup to
+// restore), in the page's words; run by the layer that knows how, on the
+// program's own thread, where its file steps may wait.
+// It gives the page its answer.
+using PageTask = std::string (*)(const std::string& task);
+void setPageTasks(PageTask run);
+
 }  // namespace platform
