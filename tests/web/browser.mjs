@@ -103,9 +103,13 @@ export async function waitForText(page, row, column, text, timeout = 10000) {
   }
 }
 
-// Opens the site's page and waits for the main menu.
+// Opens the site's page in a browser context of its own (its own storage,
+// so that no backups are left from another test) and waits for the main
+// menu.
 export async function openSite(browser, url, viewport = {width: 1000, height: 760}) {
-  const page = await browser.newPage();
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  page.once('close', () => context.close().catch(() => {}));
   await page.setViewport({deviceScaleFactor: 1, ...viewport});
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));

@@ -171,7 +171,7 @@ test("the backups panel lists a save's backups; Restore brings one back", async 
   await waitForText(page, 24, 8, 'Enter the number of the site to edit');
   assert.ok(!(await readFile(page, '/saves/GAME1.SAV')).equals(original));
 
-  await page.click('#show-backups');
+  await page.$eval('#show-backups', (button) => button.click());
   const rows = () => page.$$eval('#backup-list tr', (trs) => trs.map((tr) => tr.textContent));
   assert.equal((await rows()).length, 1, await page.$eval('#backup-list', (list) => list.textContent));
   assert.match(await page.$eval('#backup-list h3', (h) => h.textContent), /^GAME1\.SAV$/);
