@@ -7,8 +7,6 @@ target_link_options(qvu PRIVATE -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sEXIT_RU
   -sEXPORTED_RUNTIME_METHODS=FS,Asyncify,stringToUTF8,lengthBytesUTF8,UTF8ToString,addRunDependency,removeRunDependency)
 set_target_properties(qvu PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QVU_SITE_DIR})
 
-set(font_copyright /usr/share/doc/fonts-pc/copyright)
-
 set(web ${CMAKE_SOURCE_DIR}/web)
 add_custom_command(OUTPUT ${QVU_SITE_DIR}/glyphs.bin
   COMMAND ${QVU_PYTHON} ${web}/make_glyphs.py ${QVU_GLYPH_FONT} ${QVU_SITE_DIR}/glyphs.bin
@@ -19,11 +17,10 @@ foreach(page index.html page.js screen_canvas.js licence.html)
     COMMAND ${CMAKE_COMMAND} -E copy ${web}/${page} ${QVU_SITE_DIR}/${page} DEPENDS ${web}/${page})
   list(APPEND site_files ${QVU_SITE_DIR}/${page})
 endforeach()
-add_custom_command(OUTPUT ${QVU_SITE_DIR}/LICENSE.txt ${QVU_SITE_DIR}/font-copyright.txt
+add_custom_command(OUTPUT ${QVU_SITE_DIR}/LICENSE.txt
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/LICENSE ${QVU_SITE_DIR}/LICENSE.txt
-  COMMAND ${CMAKE_COMMAND} -E copy ${font_copyright} ${QVU_SITE_DIR}/font-copyright.txt
-  DEPENDS ${CMAKE_SOURCE_DIR}/LICENSE ${font_copyright})
-list(APPEND site_files ${QVU_SITE_DIR}/LICENSE.txt ${QVU_SITE_DIR}/font-copyright.txt)
+  DEPENDS ${CMAKE_SOURCE_DIR}/LICENSE)
+list(APPEND site_files ${QVU_SITE_DIR}/LICENSE.txt)
 
 set(QVU_SITE_ZIP ${CMAKE_BINARY_DIR}/${QVU_SITE_NAME}.zip)
 add_custom_command(OUTPUT ${QVU_SITE_ZIP}
