@@ -3,6 +3,7 @@
 // error, and the save's bytes afterwards. The child gets no TERM and a
 // scratch HOME, XDG_STATE_HOME and XDG_CACHE_HOME.
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "cli/sample_games.h"
+#include "other_user.h"
 #include "platform/directory_search.h"
 #include "savegame/saved_game.h"
 #include "test_support.h"
@@ -539,6 +541,7 @@ TEST_F(CommandLine, AVerbWaitsForAnotherProgramsLockAsLongAsItIsTold) {
 // written, and nothing read from it.
 TEST_F(CommandLine, AStoreOfAnotherUserIsNeverUsed) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  if (RootWithoutOtherUsers()) GTEST_SKIP() << NoOtherUser;
   ASSERT_EQ(Qvu({"set", "G.SAV", "3", "ore=9"}).code, 0);  // the store, root's
   fs::permissions("G.SAV", fs::perms::all);
   fs::permissions(dir.path(), fs::perms::all);
@@ -565,6 +568,11 @@ TEST_F(CommandLine, AStoreOfAnotherUserIsNeverUsed) {
 // write; set says why it cannot write.
 TEST_F(CommandLine, ASaveOnAReadOnlyDiskCanBeViewed) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to mount";
+  // In a mount namespace of this test's own, so that a test that dies
+  // midway leaves no mount behind.
+  if (::unshare(CLONE_NEWNS) != 0 ||
+      ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    GTEST_SKIP() << "no mount namespace of its own here: " << std::strerror(errno);
   const fs::path disk = dir.path() / "disk";
   fs::create_directory(disk);
   if (::mount("qvu-test", disk.c_str(), "tmpfs", 0, "size=1m") != 0)
@@ -615,6 +623,7 @@ TEST_F(CommandLine, FileFaultsGiveTheirDosNumbers) {
   RunOptions asNobody;
   asNobody.asNobody = true;
   for (const auto& c : cases) {
+    if (c.file == "RO.SAV" && RootWithoutOtherUsers()) GTEST_SKIP() << NoOtherUser;
     for (const std::vector<std::string>& args : {std::vector<std::string>{"sites", c.file},
                                                  {"show", c.file, "1"},
                                                  {"export", c.file},
@@ -881,6 +890,7 @@ TEST_F(CommandLine, ListMatchesAsThePickerDoesWithoutItsLimit) {
   fs::permissions("locked", fs::perms::none);
   fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                   fs::perms::others_read | fs::perms::others_exec);
+  if (RootWithoutOtherUsers()) GTEST_SKIP() << NoOtherUser;
   RunOptions asNobody;
   asNobody.asNobody = true;
   const Result locked = Qvu({"list", "locked"}, asNobody);

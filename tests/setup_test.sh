@@ -14,6 +14,10 @@ trap 'rm -rf "$scratch"' EXIT
 chmod 755 "$scratch"
 runner=()
 ((EUID != 0)) || runner=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
+if ((EUID == 0)) && ! "${runner[@]}" true 2>/dev/null; then
+  echo "setup_test: skipped: root here has no other user id to act as (a user namespace of root alone)"
+  exit 77
+fi
 
 stand_ins=$scratch/stand-ins
 mkdir "$stand_ins"

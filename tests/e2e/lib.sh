@@ -2,8 +2,10 @@
 # a private tmux server, its screen read back with capture-pane.
 # Source it, then call e2e_start_shell COLUMNS ROWS.
 set -euo pipefail
-# Pane text is walked character by character, so the shell must know UTF-8.
-export LC_ALL=C.UTF-8
+# Pane text is walked character by character, so the shell must know UTF-8;
+# and its messages are read back in English, whatever the builder's LANGUAGE.
+export LC_ALL=C.UTF-8 LANG=C.UTF-8
+unset LANGUAGE
 unset TMUX
 
 if ! command -v tmux >/dev/null; then
