@@ -22,8 +22,8 @@
 
 #include "cli/sample_games.h"
 #include "other_user.h"
-#include "platform/directory_search.h"
 #include "savegame/saved_game.h"
+#include "system/directory_search.h"
 #include "test_support.h"
 
 namespace {
