@@ -22,6 +22,7 @@
 
 #include "cli/sample_games.h"
 #include "other_user.h"
+#include "program_under_test.h"
 #include "savegame/saved_game.h"
 #include "system/directory_search.h"
 #include "test_support.h"
@@ -141,7 +142,8 @@ class CommandLine : public ::testing::Test {
     }
     const bool root = geteuid() == 0;
     const bool asNobody = options.asNobody && root;
-    const std::string program = asNobody ? ProgramsForAnyUser(QVU_BINARY) : QVU_BINARY;
+    const std::string program =
+        asNobody ? ProgramsForAnyUser(ProgramUnderTest()) : ProgramUnderTest();
     const pid_t child = fork();
     if (child == 0) {
       // No controlling terminal: nothing the child runs can reach the one
@@ -230,10 +232,13 @@ TEST_F(CommandLine, HelpVersionAndUsageErrors) {
   }
 
   // In qvu's own words, about the verb given, the arguments in the order
-  // given.
+  // given. A range the parsing library checks is said in the library's
+  // words, which change from version to version: only the option, the
+  // value and the bounds are pinned.
   const struct {
     std::vector<std::string> args;
     std::string verb, problem;
+    std::vector<std::string> mentions = {};
   } usage[] = {
       {{"--bogus"}, "", "unknown option \"--bogus\"\n"},
       {{"sites", "--bogus", "G.SAV"}, "sites", "unknown option \"--bogus\"\n"},
@@ -244,8 +249,9 @@ TEST_F(CommandLine, HelpVersionAndUsageErrors) {
       {{"diff", "G.SAV"}, "diff", "B is missing\n"},
       {{"sites", "G.SAV", "extra"}, "sites", "unexpected argument \"extra\"\n"},
       {{"show", "G.SAV", "1", "ore=8", "2"}, "show", "unexpected arguments \"ore=8\" \"2\"\n"},
-      {{"samples", "--many", "0", "x"}, "samples", "--many: value 0 not in range 1 to 999\n"},
-      {{"samples", "--many", "many", "x"}, "samples", "--many: value many not in range"},
+      {{"samples", "--many", "0", "x"}, "samples", "--many: ", {"0", "1", "999"}},
+      {{"samples", "--many", "1000", "x"}, "samples", "--many: ", {"1000", "999"}},
+      {{"samples", "--many", "many", "x"}, "samples", "--many: ", {"many"}},
       {{"samples", "x", "--many"}, "samples", "--many needs a value\n"},
       {{"list", "-0", "--json"}, "list", "--null excludes --json\n"},
       {{"--json"}, "", "unknown option \"--json\"\n"},
@@ -253,7 +259,11 @@ TEST_F(CommandLine, HelpVersionAndUsageErrors) {
   };
   for (const auto& c : usage) {
     SCOPED_TRACE(testing::PrintToString(c.args));
-    ExpectUsageError(Qvu(c.args), c.verb, c.problem);
+    const Result result = Qvu(c.args);
+    ExpectUsageError(result, c.verb, c.problem);
+    const std::string line = result.err.substr(0, result.err.find('\n'));
+    for (const std::string& mention : c.mentions)
+      EXPECT_NE(line.find(mention), std::string::npos) << mention << " not in: " << line;
   }
   EXPECT_EQ(Save(), original);
 }
