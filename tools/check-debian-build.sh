@@ -73,7 +73,7 @@ for folder in one the-other-folder; do
   tar -xzf "$tarball" -C "$home/$folder"
   cp -R "$tree/debian" "$home/$folder/qvu-$version/"
 done
-tmpdir=/tmp/qvu-build-tmp-20
+tmpdir=/tmp/qvu-build-tmp20
 ((${#tmpdir} == 20)) || fail "the TMPDIR is not 20 characters"
 mkdir -p "$root$tmpdir"
 chmod 700 "$root$tmpdir"
