@@ -20,6 +20,9 @@ E2E_PROMPT='e2e> '
 # home of whoever runs the tests.
 E2E_HOME=$(mktemp -d "${TMPDIR:-/tmp}/qvu-e2e-home-XXXXXX")
 export HOME=$E2E_HOME/home XDG_STATE_HOME=$E2E_HOME/state XDG_CACHE_HOME=$E2E_HOME/cache
+# The tmux server's socket too, never in a shared /tmp/tmux-UID that another
+# run (or the same user id in another user namespace) may have made.
+export TMUX_TMPDIR=$E2E_HOME
 
 e2e_tmux() { tmux -L "$E2E_SOCKET" -f /dev/null "$@"; }
 
