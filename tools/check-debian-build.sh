@@ -131,6 +131,7 @@ bad=$(grep -E '^[EWIPX]: ' "$dir/lintian.log" |
 [[ -z $bad ]] || fail "lintian found more than the upload's paperwork"
 
 say "autopkgtest (null back end, in the chroot)"
+rm -rf "$root/tmp/autopkgtest-out"
 in_root autopkgtest --output-dir=/tmp/autopkgtest-out "/home/builder/one/qvu_$version-1_amd64.changes" \
   -- null >"$dir/autopkgtest.log" 2>&1 || fail "autopkgtest (see $dir/autopkgtest.log)"
 grep -E '^(command-line|screens) ' "$dir/autopkgtest.log" >&2
