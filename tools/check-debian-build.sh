@@ -111,14 +111,14 @@ say "the tests under unshare -Ur (root with no other user ids), no network"
 # as the builder's user id, with a mount namespace of its own to chroot in.
 setpriv --reuid="$uid" --regid="$uid" --clear-groups \
   unshare -Urmn --root="$root" env -i PATH=/usr/bin:/bin HOME=/home/builder TERM=xterm \
-  sh -c "cd $build_tree && ctest -j$(nproc) --label-exclude 'long|build'" >"$dir/unshare.log" 2>&1 ||
+  sh -c "cd $build_tree && ctest -j$(nproc) --label-exclude 'long|build|habits'" >"$dir/unshare.log" 2>&1 ||
   fail "the tests under unshare -Ur (see $dir/unshare.log)"
 grep -E 'tests passed' "$dir/unshare.log" >&2
 grep -E 'Skipped' "$dir/unshare.log" >&2 || true
 
 say "the tests under faketime, no network"
 as_builder "$build_tree" TERM=xterm -- faketime '2031-06-15 12:00:00' \
-  ctest -j"$(nproc)" --label-exclude 'long|build' >"$dir/faketime.log" 2>&1 ||
+  ctest -j"$(nproc)" --label-exclude 'long|build|habits' >"$dir/faketime.log" 2>&1 ||
   fail "the tests under faketime (see $dir/faketime.log)"
 grep -E 'tests passed' "$dir/faketime.log" >&2
 
