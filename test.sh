@@ -8,13 +8,15 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 cd "$here"
 jobs=$(nproc)
+# Each tree is a preset of CMakePresets.json (but the fuzz tree, whose
+# source folder is fuzz/).
 ./setup.sh build -DQVU_WERROR=ON
-(cd build && ctest --output-on-failure --no-tests=error -j"$jobs")
-./setup.sh build-asan -DQVU_WERROR=ON -DQVU_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
-(cd build-asan && ctest --output-on-failure --no-tests=error -j"$jobs")
+ctest --preset tests -j"$jobs"
+./setup.sh --asan build-asan -DQVU_WERROR=ON
+ctest --preset asan -j"$jobs"
 ./setup.sh --fuzz build-fuzz
 (cd build-fuzz && ctest --output-on-failure --no-tests=error -j"$jobs")
 # qvu.exe, its tests and its zip, cross-compiled with mingw-w64; the tests
 # run under wine (the verbs' table against build/qvu above).
 ./setup.sh --windows build-windows -DQVU_WERROR=ON
-(cd build-windows && ctest --output-on-failure --no-tests=error -j"$jobs")
+ctest --preset windows -j"$jobs"

@@ -112,7 +112,8 @@ class BackupPrompt : public HeadlessTest {
   }
   // The last VIEWING screen's values of site 7: Ore and Humans.
   std::pair<std::string, std::string> LastView() const {
-    const Screen& view = backend.waits().showing(1, 38, "VIEWING").back();
+    const auto viewWaits = backend.waits().showing(1, 38, "VIEWING");
+    const Screen& view = viewWaits.back();
     return {rowText(view, 4, 27, 46), rowText(view, 7, 27, 46)};
   }
 
@@ -155,10 +156,11 @@ TEST_F(BackupPrompt, AFileChangedOnDiskIsOnlyOverwrittenAfterF10) {
 
     const auto asked = WaitsShowing(ChangedBackedUp);
     ASSERT_EQ(asked.size(), 5u) << platform::screenDump();
-    const Screen& question = backend.waits()[asked[0]];
+    const auto waits = backend.waits();
+    const Screen& question = waits[asked[0]];
     EXPECT_EQ(rowColours(question, 24, 3, 79), Repeat(0x1B, 77));
     // Nothing else of the screen differs from the F9/F10 prompt's.
-    const Screen& before = backend.waits()[asked[0] - 1];
+    const Screen& before = waits[asked[0] - 1];
     ASSERT_TRUE(Shows(before, Deciding));
     EXPECT_TRUE(std::equal(question.cells().begin(), question.cells().begin() + 23 * 80,
                            before.cells().begin()));

@@ -4,6 +4,12 @@
 #   backup_faults.sh PROBE CASE
 # Exits 77 (skipped) when this machine cannot produce the case.
 probe=$1 case=$2
+# The tmpfs of full_store is mounted in a mount namespace of the test's own,
+# so that a run that dies midway leaves nothing mounted.
+if [[ $case == full_store && $EUID == 0 && -z ${QVU_OWN_MOUNTS:-} ]] &&
+  unshare -m --propagation private true 2>/dev/null; then
+  QVU_OWN_MOUNTS=1 exec unshare -m --propagation private bash "$0" "$@"
+fi
 source "$(dirname "$0")/lib.sh"
 
 # Runs the probe in MODE, and checks what it printed and the file it left.
@@ -67,10 +73,10 @@ case $case in
   # A store on a full disk: a tmpfs of 64 KiB, filled up.
   full_store)
     mkdir -p "$XDG_STATE_HOME"
-    if ((EUID == 0)) && mount -t tmpfs -o size=64k,mode=700 tmpfs "$XDG_STATE_HOME" 2>/dev/null; then
+    if [[ ${QVU_OWN_MOUNTS:-} ]] && mount -t tmpfs -o size=64k,mode=700 tmpfs "$XDG_STATE_HOME" 2>/dev/null; then
       mounted=$XDG_STATE_HOME
     else
-      skip "cannot mount a tmpfs here"
+      skip "cannot mount a tmpfs here (needs root and a mount namespace of its own)"
     fi
     head -c 1M /dev/zero >"$XDG_STATE_HOME/filler" 2>/dev/null || true
     expect keep before "asked: no backup (disk full)" kept
