@@ -70,7 +70,7 @@ int WriteNote(const std::string& folder, const std::string& name, const std::str
       result != 0) {
     return result;
   }
-  int result = platform::writeAllAt(temporary.fd, text.data(), text.size(), 0);
+  int result = platform::writeAllAt(temporary, text.data(), text.size(), 0);
   if (result == 0) result = platform::syncFile(temporary);
   if (const int closed = closeFile(temporary); result == 0) result = closed;
   const std::string path = platform::joinPath(folder, name);
@@ -420,7 +420,7 @@ RestoreOutcome RestoreBackup(const RestoreRequest& request) {
       return outcome;
     }
     auto fail = [&](int number) {
-      if (save.fd >= 0) closeFile(save);
+      if (save.isOpen()) closeFile(save);
       outcome.error = number;
       return outcome;
     };

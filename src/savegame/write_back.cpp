@@ -13,7 +13,7 @@ using platform::IoStep;
 
 // Lets go of a file whose outcome is already settled by a failed step.
 int Drop(platform::RecordFile& file, int result) {
-  if (file.fd >= 0) closeFile(file);
+  if (file.isOpen()) closeFile(file);
   return result;
 }
 

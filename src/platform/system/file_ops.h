@@ -1,7 +1,9 @@
 // File and folder steps beside the record file's: folders made, checked and
 // synced, a folder listed, a file's identity, advisory locks, files copied
-// and compared through a fixed buffer, new files named only once complete. Every step gives 0 or a
-// DOS error number, like the record file's steps.
+// and compared through a fixed buffer, new files named only once complete.
+// Written once for every system on the table of system_calls.h. Every step
+// gives 0 or a DOS error number, like the record file's steps; the lock's
+// wait may also give LockGivenUp.
 #pragma once
 
 #include <cstdint>
@@ -14,15 +16,6 @@
 namespace platform {
 
 using ByteBuffer = std::vector<std::uint8_t>;
-
-// Which file a path leads to: two paths that give the same identity lead to
-// the same file; a file renamed over another one, or a symlink pointed
-// elsewhere, gives a new identity.
-struct FileIdentity {
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
-};
 
 struct FolderEntry {
   std::string name;
@@ -126,9 +119,8 @@ std::uint64_t nextDataAt(const RecordFile& file, std::uint64_t offset, std::uint
 // Number of the program's own: a file that should be new already exists.
 constexpr int DosFileExists = 80;
 
-// Paths as the system writes them: the separator that joins a folder and a
-// name ('/'; the backslash on Windows, where '/' is taken as one too).
-extern const char PathSeparator;
+// Paths as the system writes them, joined with its separator ('/'; the
+// backslash on Windows, where '/' is taken as one too).
 std::string joinPath(const std::string& folder, const std::string& name);
 // The folder that holds the path's last part ("." for a bare name, the
 // root itself for a name in the root) and that last part.
