@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <chrono>
 
+#include "locked_save.h"
 #include "saved_game.h"
 #include "store_names.h"
 #include "system/dos_errors.h"
-#include "write_back.h"
 
 namespace {
 
@@ -406,8 +406,10 @@ RestoreOutcome RestoreBackup(const RestoreRequest& request) {
   RestoreOutcome outcome;
   for (int turn = 0;; ++turn) {
     platform::RecordFile save;
-    assignFile(save, request.savePath, SavedGameSize);
-    int result = resetFile(save);
+    platform::FileIdentity identity;
+    int result = OpenLockedSave(save, request.savePath, true, false, request.wait, identity);
+    // Renamed over while the lock was waited for: the file the path leads to now.
+    if (result == WriteBackPathMoved) continue;
     if (result == 2 && turn < 2) {
       result = RestoreMissing(request, outcome);
       // Made by another program meanwhile: restored over, as any save.
@@ -424,19 +426,6 @@ RestoreOutcome RestoreBackup(const RestoreRequest& request) {
       outcome.error = number;
       return outcome;
     };
-    if (const int locked = platform::waitForLock(save, true, request.wait); locked != 0) {
-      return fail(locked);
-    }
-    platform::FileIdentity open, named;
-    if (int checked = platform::fileIdentity(save, open);
-        checked != 0 || (checked = platform::pathIdentity(request.savePath, named)) != 0) {
-      return fail(checked);
-    }
-    // Renamed over while the lock was waited for: the file the path leads to now.
-    if (!(open == named)) {
-      closeFile(save);
-      continue;
-    }
     platform::RecordFile backup;
     if (const int opened = OpenChosen(request, backup, outcome.restoredName); opened != 0) {
       return fail(opened);

@@ -35,20 +35,9 @@ bool SameSave(const SaveSnapshot& a, const SaveSnapshot& b) {
 int OpenAndRead(platform::RecordFile& file, const std::string& path, bool exclusive, bool readOnly,
                 const platform::LockWait& wait, SaveSnapshot& now, int shortFile,
                 IoStep* failedStep) {
-  assignFile(file, path, SavedGameSize);
-  file.readOnly = readOnly;
-  if (const int result = resetFile(file); result != 0)
+  if (const int result = OpenLockedSave(file, path, exclusive, readOnly, wait, now.identity);
+      result != 0)
     return Fail(failedStep, IoStep::Open, result);
-  if (const int result = platform::waitForLock(file, exclusive, wait); result != 0) {
-    return Fail(failedStep, IoStep::Open, Drop(file, result));
-  }
-  platform::FileIdentity named;
-  if (int result = platform::fileIdentity(file, now.identity);
-      result != 0 || (result = platform::pathIdentity(path, named)) != 0) {
-    return Fail(failedStep, IoStep::Open, Drop(file, result));
-  }
-  if (!(named == now.identity))
-    return Fail(failedStep, IoStep::Open, Drop(file, WriteBackPathMoved));
   if (const int result = readRecord(file, &now.record); result != 0) {
     return Fail(failedStep, IoStep::Read,
                 Drop(file, result == platform::DosReadPastEnd ? shortFile : result));

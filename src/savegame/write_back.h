@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "locked_save.h"
 #include "saved_game.h"
 #include "system/dos_errors.h"
 #include "system/file_ops.h"
@@ -22,10 +23,6 @@ struct SaveSnapshot {
 // What the screens last saw of the loaded save (set by LoadGame,
 // ReadGameRecord and every write-back).
 extern SaveSnapshot GameSeen;
-
-// The path led to another file once the save was locked (renamed over
-// while the lock was waited for): nothing was read or written.
-constexpr int WriteBackPathMoved = 1004;
 
 // Reads the record of the save at `path` into `record` under a shared
 // lock, waiting for it as `wait` says, and remembers the file in `seen`.
