@@ -21,6 +21,7 @@
 #include "system/dos_errors.h"
 #include "system/process.h"
 #include "system/standard_input.h"
+#include "system/temporary.h"
 #include "text/shown_text.h"
 
 namespace {
@@ -807,6 +808,8 @@ int RunCommandLine(int argc, char** argv) {
 
 int RunCommandLineProgram(const std::vector<std::string>& arguments) {
   const platform::TextOutput output;
+  // A verb stopped by Ctrl-C, SIGTERM or SIGHUP leaves no backup half made.
+  platform::removeTemporariesOnEndingSignals();
   try {
     std::vector<std::string> held = arguments;
     std::vector<char*> argv;

@@ -7,6 +7,7 @@
 #include "saved_game.h"
 #include "store_names.h"
 #include "system/dos_errors.h"
+#include "system/temporary.h"
 
 namespace {
 
@@ -65,20 +66,15 @@ int PrivateFolderAt(const std::string& path, bool make, bool& exists) {
 // what has it.
 int WriteNote(const std::string& folder, const std::string& name, const std::string& text,
               bool replace) {
-  platform::RecordFile temporary;
-  if (const int result = platform::makeTemporary(folder, TemporaryStem, PrivateFile, temporary);
-      result != 0) {
+  platform::Temporary temporary;
+  if (const int result = temporary.make(folder, TemporaryStem, PrivateFile); result != 0) {
     return result;
   }
-  int result = platform::writeAllAt(temporary, text.data(), text.size(), 0);
-  if (result == 0) result = platform::syncFile(temporary);
-  if (const int closed = closeFile(temporary); result == 0) result = closed;
-  const std::string path = platform::joinPath(folder, name);
-  if (result == 0) {
-    result = replace ? platform::renameReplacing(temporary.path, path)
-                     : platform::renameNoReplace(temporary.path, path);
-  }
-  if (result != 0) platform::removeFile(temporary.path);
+  platform::RecordFile& file = temporary.file();
+  int result = platform::writeAllAt(file, text.data(), text.size(), 0);
+  if (result == 0) result = platform::syncFile(file);
+  if (const int closed = closeFile(file); result == 0) result = closed;
+  if (result == 0) result = temporary.name(platform::joinPath(folder, name), replace);
   return result;
 }
 
@@ -304,12 +300,13 @@ int StoreBackup(const std::string& savePath, const platform::RecordFile& save, b
     made.time = backups.front().name.time;
     made.counter = store_names::NextCounter(backups.front().name.counter);
   }
-  platform::RecordFile copy;
-  if (const int result =
-          platform::makeTemporary(place.storeFolder, TemporaryStem, PrivateFile, copy);
+  // Removed on every way out but its naming, a signal's too.
+  platform::Temporary temporary;
+  if (const int result = temporary.make(place.storeFolder, TemporaryStem, PrivateFile);
       result != 0) {
     return result;
   }
+  platform::RecordFile& copy = temporary.file();
   int result = platform::copyContent(save, copy, wait.stopPoint);
   if (result == 0) result = platform::syncFile(copy);
   if (const int closed = closeFile(copy); result == 0) result = closed;
@@ -318,15 +315,12 @@ int StoreBackup(const std::string& savePath, const platform::RecordFile& save, b
   std::string taken;
   while (result == 0) {
     taken = store_names::MakeBackupName(place.safeName, made);
-    result = platform::renameNoReplace(copy.path, platform::joinPath(place.storeFolder, taken));
+    result = temporary.name(platform::joinPath(place.storeFolder, taken));
     if (result != platform::DosFileExists) break;
     result = 0;
     made.counter = store_names::NextCounter(made.counter);
   }
-  if (result != 0) {
-    platform::removeFile(copy.path);
-    return result;
-  }
+  if (result != 0) return result;
   if (const int synced = platform::syncFolder(place.storeFolder); synced != 0) return synced;
   name = taken;
   // Only now that the new copy is durable do the oldest go.
@@ -382,18 +376,15 @@ int RestoreMissing(const RestoreRequest& request, RestoreOutcome& outcome) {
   if (const int result = OpenChosen(request, backup, outcome.restoredName); result != 0) {
     return result;
   }
-  platform::RecordFile made;
-  int result = platform::makeTemporary(place.savesFolder, place.saveName, 0666, made);
+  platform::Temporary temporary;
+  int result = temporary.make(place.savesFolder, place.saveName, 0666);
   if (result == 0) {
+    platform::RecordFile& made = temporary.file();
     result = platform::copyContent(backup, made, request.wait.stopPoint);
     if (result == 0) result = platform::syncFile(made);
     if (const int closed = closeFile(made); result == 0) result = closed;
     if (result == 0 && request.wait.stopPoint) request.wait.stopPoint();
-    if (result == 0) {
-      result = platform::renameNoReplace(made.path,
-                                         platform::joinPath(place.savesFolder, place.saveName));
-    }
-    if (result != 0) platform::removeFile(made.path);
+    if (result == 0) result = temporary.name(platform::joinPath(place.savesFolder, place.saveName));
   }
   closeFile(backup);
   if (result != 0) return result;

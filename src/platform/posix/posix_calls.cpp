@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -363,6 +364,31 @@ void replaceProcess(const std::string& path, char** argv, std::string& why) {
   why = std::strerror(errno);
 }
 
+void removeNow(const char* path) { ::unlink(path); }
+
+void (*endingCleanup)() = nullptr;
+
+void onEndingSignal(int signal) {
+  endingCleanup();
+  // The handler was reset as it ran: the signal ends the program as it
+  // would have, once the handler returns.
+  ::raise(signal);
+}
+
+void onEndingSignals(void (*cleanup)()) {
+  endingCleanup = cleanup;
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction now {};
+    // Taken by the program, or ignored as it was started: left alone.
+    if (::sigaction(signal, nullptr, &now) != 0 || now.sa_handler != SIG_DFL) continue;
+    struct sigaction action {};
+    action.sa_handler = onEndingSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = static_cast<int>(SA_RESETHAND);
+    ::sigaction(signal, &action, nullptr);
+  }
+}
+
 // Bytes go out as they are already.
 unsigned beginTextOutput() { return 0; }
 void endTextOutput(unsigned) {}
@@ -412,6 +438,8 @@ const SystemCalls NativeSystemCalls = {
     .replaceProcess = posix::replaceProcess,
     .beginTextOutput = posix::beginTextOutput,
     .endTextOutput = posix::endTextOutput,
+    .removeNow = posix::removeNow,
+    .onEndingSignals = posix::onEndingSignals,
 };
 
 }  // namespace platform

@@ -183,6 +183,13 @@ struct SystemCalls {
   // endTextOutput is given what beginTextOutput gave.
   unsigned (*beginTextOutput)();
   void (*endTextOutput)(unsigned saved);
+  // Removes the file at the path with only async-signal-safe calls: from a
+  // signal handler, or the thread of a console's event.
+  void (*removeNow)(const char* path);
+  // On Ctrl-Break, SIGTERM and SIGHUP (on Windows also the console's close,
+  // logoff and shutdown), where the program has not taken them itself:
+  // `cleanup` first, then the program ends as it would have.
+  void (*onEndingSignals)(void (*cleanup)());
 };
 
 // The table of the system the program was built for.

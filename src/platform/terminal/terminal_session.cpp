@@ -13,6 +13,8 @@
 #include <functional>
 #include <vector>
 
+#include "system/temporary.h"
+
 namespace platform {
 namespace {
 
@@ -236,6 +238,8 @@ void stopProcess(int signal) {
 [[noreturn]] void dieOf(int signal) {
   dying = true;
   endSession();
+  // No destructor runs from here on: a backup's copy under way goes now.
+  platform::removeTemporaries();
   ::signal(signal, SIG_DFL);
   sigset_t set;
   sigemptyset(&set);

@@ -442,6 +442,26 @@ void endTextOutput(unsigned codePage) {
   if (codePage != 0) ::SetConsoleOutputCP(codePage);
 }
 
+void removeNow(const char* path) {
+  // No allocation: from the thread of a console's event, while the main
+  // thread may hold the heap's lock.
+  wchar_t wide[32768];
+  const int units = ::MultiByteToWideChar(CP_UTF8, 0, path, -1, wide, 32768);
+  if (units > 0) ::DeleteFileW(wide);
+}
+
+void (*endingCleanup)() = nullptr;
+
+BOOL WINAPI onEndingEvent(DWORD) {
+  endingCleanup();
+  return FALSE;  // the next handler, or the system's: the program ends
+}
+
+void onEndingSignals(void (*cleanup)()) {
+  endingCleanup = cleanup;
+  ::SetConsoleCtrlHandler(onEndingEvent, TRUE);
+}
+
 }  // namespace
 }  // namespace platform::win32
 
@@ -488,6 +508,8 @@ const SystemCalls NativeSystemCalls = {
     .replaceProcess = nullptr,
     .beginTextOutput = win32::beginTextOutput,
     .endTextOutput = win32::endTextOutput,
+    .removeNow = win32::removeNow,
+    .onEndingSignals = win32::onEndingSignals,
 };
 
 }  // namespace platform
