@@ -364,7 +364,7 @@ void replaceProcess(const std::string& path, char** argv, std::string& why) {
   why = std::strerror(errno);
 }
 
-void removeNow(const char* path) { ::unlink(path); }
+void removeNow(const char* path) { ::unlinkat(AT_FDCWD, path, 0); }
 
 void (*endingCleanup)() = nullptr;
 
