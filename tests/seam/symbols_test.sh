@@ -27,12 +27,12 @@ case $mode in
       # Strong definitions only: inline functions and template copies are
       # weak (W, V), and local ones (lower case) are not seen outside. On
       # Windows the standard library's copies and the import pointers
-      # (.refptr) are strong ones.
+      # (.refptr) are strong ones; AddressSanitizer adds its own markers.
       while read -r _ type name; do
         case $type in T | D | B | R) ;; *) continue ;; esac
         case $name in
           platform::posix::* | platform::extras::* | platform::win32::* | platform::NativeSystemCalls) ;;
-          std::* | .refptr.*) ;;
+          std::* | .refptr.* | __odr_asan.*) ;;
           *) echo "${object##*/} defines $name"; bad=1 ;;
         esac
       done < <("$nm" -C --defined-only --extern-only "$object" | grep -E '^[0-9a-f]+ [A-Za-z] ')

@@ -29,18 +29,18 @@ bool standardOutputIsTerminal() {
 void execHelper(const std::string& name, const std::string& relativeFolder, char** argv,
                 std::string& error) {
   std::vector<std::string> candidates;
+  const auto from = [&](const std::string& program) {
+    const std::string folder = parentFolder(program);
+    for (const std::string& candidate :
+         {joinPath(joinPath(folder, relativeFolder), name), joinPath(folder, name)})
+      if (std::find(candidates.begin(), candidates.end(), candidate) == candidates.end())
+        candidates.push_back(candidate);
+  };
   std::string self;
-  if (systemCalls().executablePath(self) == 0) {
-    const std::string folder = parentFolder(self);
-    candidates = {joinPath(joinPath(folder, relativeFolder), name), joinPath(folder, name)};
-  }
-  // Started by a path, in a build tree: beside it too, where the system
-  // cannot tell the running program's own path.
-  if (argv[0] != nullptr && lastPart(argv[0]) != argv[0]) {
-    const std::string started = joinPath(parentFolder(argv[0]), name);
-    if (std::find(candidates.begin(), candidates.end(), started) == candidates.end())
-      candidates.push_back(started);
-  }
+  if (systemCalls().executablePath(self) == 0) from(self);
+  // Started by a path: from there too, where the system cannot tell the
+  // running program's own path and gives where it is installed.
+  if (argv[0] != nullptr && lastPart(argv[0]) != argv[0]) from(argv[0]);
   for (const std::string& candidate : candidates) {
     std::string why;
     systemCalls().replaceProcess(candidate, argv, why);
