@@ -2,13 +2,13 @@
 
 #include "saved_game.h"
 
-int OpenLockedSave(platform::RecordFile& file, const std::string& path, bool exclusive,
-                   bool readOnly, const platform::LockWait& wait,
-                   platform::FileIdentity& identity) {
+platform::Result OpenLockedSave(platform::RecordFile& file, const std::string& path, bool exclusive,
+                                bool readOnly, const platform::LockWait& wait,
+                                platform::FileIdentity& identity) {
   assignFile(file, path, SavedGameSize);
   file.readOnly = readOnly;
-  if (const int result = resetFile(file); result != 0) return result;
-  int result = platform::waitForLock(file, exclusive, wait);
+  if (const platform::Result result = resetFile(file); result != 0) return result;
+  platform::Result result = platform::waitForLock(file, exclusive, wait);
   platform::FileIdentity named;
   if (result == 0) result = platform::fileIdentity(file, identity);
   if (result == 0) result = platform::pathIdentity(path, named);

@@ -30,9 +30,11 @@ std::string dosErrorShortText(int number);
 std::string fileFaultLine(const std::string& path, int errorNumber);
 
 // Numbers of the program's own that have no errno behind them.
-constexpr int DosNotRegularFile = 5;    // a FIFO, device or directory: access denied
-constexpr int DosReadPastEnd = 100;     // a read gave fewer bytes than a record
-constexpr int DosShortWrite = 101;      // a write wrote fewer bytes than a record
-constexpr int DosGeneralFailure = 162;  // a failure the system gives no nearer number for
+constexpr int DosNotRegularFile = 5;  // a FIFO, device or directory: access denied
+constexpr int DosReadPastEnd = 100;   // a read gave fewer bytes than a record
+constexpr int DosShortWrite = 101;    // a write wrote fewer bytes than a record
+constexpr int DosGeneralFailure = 162;
+// DOS's "file exists": a file that should be new already exists.
+constexpr int DosFileExists = 80;  // a failure the system gives no nearer number for
 
 }  // namespace platform

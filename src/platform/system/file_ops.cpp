@@ -253,7 +253,7 @@ int pathIdentity(const std::string& path, FileIdentity& identity) {
 
 // ---- open files
 
-int waitForLock(const RecordFile& file, bool exclusive, const LockWait& wait) {
+Result waitForLock(const RecordFile& file, bool exclusive, const LockWait& wait) {
   return retryLock(wait, [&](bool& held) {
     return calls().lock(file.handle, exclusive ? LockKind::Exclusive : LockKind::Shared, held);
   });

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "system/dos_errors.h"
 #include "system/record_file.h"
+#include "system/result.h"
 
 namespace platform {
 
@@ -70,20 +72,17 @@ struct LockWait {
   std::function<void()> stopPoint;
 };
 
-// A lock that stayed with another program for as long as the caller waited.
-constexpr int LockGivenUp = 1003;
-
 // The wait for a lock that each system takes in its own way: `tryOnce`
 // tries without blocking, giving 0 (taken, or no locks on this file system)
 // or a DOS number, and `held` when another program has it; while it is
 // held, `wait` is asked, as waitForLock says.
-int retryLock(const LockWait& wait, const std::function<int(bool& held)>& tryOnce);
+Result retryLock(const LockWait& wait, const std::function<int(bool& held)>& tryOnce);
 
 // Steps on an open record file (resetFile or makeTemporary).
 // Takes an exclusive or shared flock, never blocking: while another program
 // holds it, `wait` is asked (0, LockGivenUp or a DOS number). A file system
 // that has no locks is not an error: the caller's own checks still stand.
-int waitForLock(const RecordFile& file, bool exclusive, const LockWait& wait);
+Result waitForLock(const RecordFile& file, bool exclusive, const LockWait& wait);
 int unlockFile(const RecordFile& file);
 int fileIdentity(const RecordFile& file, FileIdentity& identity);
 int fileSize(const RecordFile& file, std::uint64_t& size);
@@ -115,9 +114,6 @@ int readFileAt(const RecordFile& file, std::uint8_t* into, std::size_t size, std
 // Where the bytes after a hole begin, from `offset` (`end` when only a hole
 // follows); `offset` itself where the file system reports no holes.
 std::uint64_t nextDataAt(const RecordFile& file, std::uint64_t offset, std::uint64_t end);
-
-// Number of the program's own: a file that should be new already exists.
-constexpr int DosFileExists = 80;
 
 // Paths as the system writes them, joined with its separator ('/'; the
 // backslash on Windows, where '/' is taken as one too).
