@@ -181,7 +181,6 @@ int listFolder(const std::string& path, std::vector<FolderEntry>& entries) {
         return true;
       },
       &listing);
-  // A folder that is gone holds nothing.
   return result;
 }
 

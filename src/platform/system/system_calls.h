@@ -111,8 +111,10 @@ struct SystemCalls {
   // A folder's names on the disk, so that a file just named survives a
   // crash; `folder` opened with Access::Folder.
   int (*flushFolder)(Handle folder);
-  // Tries once, never waits: `held` when another program has the lock. A
-  // file system without locks gives 0 and no lock.
+  // Tries once, never waits: `held` when another program has the lock (the
+  // wait for a save's lock is written once above, in waitForLock; a
+  // temporary's lock is only ever tried). A file system without locks
+  // gives 0 and no lock.
   int (*lock)(Handle file, LockKind kind, bool& held);
   int (*unlock)(Handle file);
 
@@ -136,6 +138,8 @@ struct SystemCalls {
   // or 3 when a folder of the path is missing too.
   int (*nameFacts)(Handle folder, const std::string& name, bool follow, FileFacts& facts);
   // The absolute path with every link, "." and ".." resolved.
+  // DosInvalidFunction for a name below a folder handle where the system
+  // cannot tell a handle's path (POSIX).
   int (*finalPath)(Handle folder, const std::string& name, std::string& path);
   // The path made absolute against the current folder (links left as
   // they are).
@@ -177,7 +181,8 @@ struct SystemCalls {
   // The program's arguments in UTF-8, its name first.
   std::vector<std::string> (*arguments)(int argc, char** argv);
   // Runs the program at `path` with the arguments in place of this process;
-  // gives back only when it cannot, with the system's words in `why`.
+  // gives back only when it cannot, with the system's words in `why`. Null
+  // on Windows, where qvu.exe runs the verbs itself.
   void (*replaceProcess)(const std::string& path, char** argv, std::string& why);
   // Standard output and error made to take UTF-8 and LF as they are, until
   // endTextOutput is given what beginTextOutput gave.
