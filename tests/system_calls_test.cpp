@@ -127,3 +127,61 @@ TEST_F(SystemCallsSeen, AFailedStepOfTheBackupLeavesTheSaveAndNoTemporary) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where the file system has no rename that never replaces (FAT, some FUSE
+// and network file systems, plain POSIX), a backup is named by a link:
+// still never over another file, and no temporary is left.
+TEST_F(SystemCallsSeen, WithoutARenameThatNeverReplacesTheBackupIsNamedByALink) {
+  calls.refuse("renameNoReplace", platform::DosInvalidFunction);
+  const WriteBackOutcome outcome = SetOneValue();
+  ASSERT_EQ(outcome.error, 0);
+  ASSERT_TRUE(outcome.written);
+  ASSERT_TRUE(outcome.check.backedUp);
+  std::vector<BackupEntry> backups;
+  ASSERT_EQ(ListBackups(save.string(), backups), 0);
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_EQ(ReadAll(backups[0].path), before);
+  EXPECT_EQ(FilesNamed(".tmp."), std::vector<std::string>{}) << calls.logText();
+
+  const fs::path a = dir.path() / "A", b = dir.path() / "B";
+  std::ofstream(a) << "a";
+  std::ofstream(b) << "b";
+  EXPECT_EQ(platform::renameNoReplace(a.string(), b.string()), platform::DosFileExists);
+  EXPECT_EQ(ReadAll(a), Bytes{'a'});
+  EXPECT_EQ(ReadAll(b), Bytes{'b'});
+}
+
+// Without a copy in the kernel or a hole punch, a copy goes through the
+// buffer and zeros what the target held where the source has nothing.
+TEST_F(SystemCallsSeen, WithoutKernelCopiesOrHolePunchesACopyIsWholeAndExact) {
+  calls.refuse("copyRange", platform::DosInvalidFunction);
+  calls.refuse("punchHole", platform::DosInvalidFunction);
+  const fs::path from = dir.path() / "FROM", to = dir.path() / "TO";
+  // A hole where the file system keeps one, then data.
+  Bytes source(3 * platform::CopyPiece + 17, '\0');
+  for (std::size_t i = 2 * platform::CopyPiece; i < source.size(); i += 7) source[i] = 's';
+  std::ofstream(from).close();
+  fs::resize_file(from, source.size());
+  std::fstream(from, std::ios::binary | std::ios::in | std::ios::out)
+      .seekp(static_cast<std::streamoff>(2 * platform::CopyPiece))
+      .write(source.data() + 2 * platform::CopyPiece,
+             static_cast<std::streamsize>(source.size() - 2 * platform::CopyPiece));
+  const Bytes old(5 * platform::CopyPiece, 'o');
+  std::ofstream(to, std::ios::binary).write(old.data(), static_cast<std::streamsize>(old.size()));
+  platform::RecordFile in, out;
+  platform::assignFile(in, from.string(), 1);
+  platform::assignFile(out, to.string(), 1);
+  in.readOnly = true;
+  ASSERT_EQ(platform::resetFile(in), 0);
+  ASSERT_EQ(platform::resetFile(out), 0);
+  int pieces = 0;
+  EXPECT_EQ(platform::copyContent(in, out, [&] { ++pieces; }), 0);
+  EXPECT_GE(pieces, 1);
+  platform::closeFile(in);
+  platform::closeFile(out);
+  EXPECT_EQ(ReadAll(to), source);
+}
+
+}  // namespace

@@ -28,6 +28,9 @@ struct TestCallsAccess {
         failure != calls.failures_.end() && failure->second.first == nth) {
       result = failure->second.second;
       made = false;
+    } else if (const auto refusal = calls.refused_.find(what); refusal != calls.refused_.end()) {
+      result = refusal->second;
+      made = false;
     } else if (std::find(calls.dropped_.begin(), calls.dropped_.end(), what) !=
                calls.dropped_.end()) {
       call.dropped = true;
@@ -157,6 +160,8 @@ void TestCalls::failAt(const std::string& what, int nth, int number) {
 }
 
 void TestCalls::drop(const std::string& what) { dropped_.push_back(what); }
+
+void TestCalls::refuse(const std::string& what, int number) { refused_[what] = number; }
 
 void TestCalls::setStateFolder(const std::string& folder) {
   ownState_ = true;

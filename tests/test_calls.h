@@ -33,6 +33,9 @@ class TestCalls {
   void failAt(const std::string& what, int nth, int number);
   // Every call of `what` gives 0 without being made: a flush the disk never did.
   void drop(const std::string& what);
+  // Every call of `what` gives the DOS number without being made: a call
+  // the file system does not have (DosInvalidFunction), say.
+  void refuse(const std::string& what, int number);
   // The folder the program keeps its state in; "" for none.
   void setStateFolder(const std::string& folder);
 
@@ -44,6 +47,7 @@ class TestCalls {
   std::map<std::string, std::pair<int, int>> failures_;  // what: nth, number
   std::map<std::string, int> counts_;
   std::vector<std::string> dropped_;
+  std::map<std::string, int> refused_;
   std::map<std::intptr_t, std::string> names_;
   bool ownState_ = false;
   std::string state_;
