@@ -292,3 +292,29 @@ TEST_F(BackupPrompt, CtrlBreakAtTheQuestionEndsTheProgramWithNothingWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+// Files under the folder whose names hold `part`.
+std::vector<std::string> FilesNamed(const fs::path& folder, const std::string& part) {
+  std::vector<std::string> found;
+  if (!fs::exists(folder)) return found;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    if (entry.path().filename().string().find(part) != std::string::npos)
+      found.push_back(entry.path().string());
+  return found;
+}
+
+// Typed ahead of F10, Ctrl-Break ends the program during the backup's
+// copy: the save untouched, and the copy gone with it.
+TEST_F(BackupPrompt, CtrlBreakDuringTheBackupsCopyLeavesNoTemporary) {
+  EditHumansOfSite7();
+  backend.push(pckeys::F10);
+  backend.pushCtrlBreakAhead();
+  EXPECT_EQ(ExitCodeOf([] { EditSavedGame(); }), 255);
+  EXPECT_EQ(ReadBytes("GAME1.SAV"), game);
+  EXPECT_TRUE(fs::exists(store.folder() / "qvu" / "backups"));
+  EXPECT_EQ(FilesNamed(store.folder(), ".tmp."), std::vector<std::string>{});
+}
+
+}  // namespace

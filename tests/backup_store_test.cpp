@@ -136,7 +136,7 @@ TEST_F(Restore, NothingToRestoreIsAnErrorAndWritesNothing) {
   EXPECT_EQ(RestoreNamed("GAME1.SAV.20200101T000000Z.bak").error, 2);
   EXPECT_EQ(ReadBytes(save), bytes);
   EXPECT_TRUE(BackupsOf(save).empty());
-  EXPECT_STREQ(BackupErrorText(BackupNoneToRestore), "the save has no backup to restore");
+  EXPECT_STREQ(BackupNoneToRestore.words(), "the save has no backup to restore");
 }
 
 // A restore never writes the save without first keeping what it replaces,
@@ -156,7 +156,7 @@ TEST_F(Restore, ARestoreThatCannotKeepTheFileWritesNothing) {
   const RestoreOutcome forced = RestoreNamed("", true);
   ::setrlimit(RLIMIT_FSIZE, &before);
   EXPECT_EQ(refused.error, BackupCouldNotBeMade);
-  EXPECT_EQ(BackupProblemWords(refused.backupError), "disk full");
+  EXPECT_EQ(refused.backupError.shortWords(), "disk full");
   EXPECT_EQ(forced.error, 0);
   EXPECT_EQ(ReadBytes(save), kept);
   EXPECT_EQ(BackupsOf(save).size(), 1u);

@@ -39,7 +39,7 @@ case $case in
     # LeakSanitizer cannot stop the world inside a traced process.
     ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
       strace -f -qq -y -o "$work/trace" \
-      -e trace=fsync,fdatasync,pwrite64,write,ftruncate,rename,renameat2,link \
+      -e trace=fsync,fdatasync,pwrite64,write,ftruncate,rename,renameat2,link,linkat \
       "$probe" save "$save" >"$work/out" 2>"$work/err" || fail "exit $?: $(cat "$work/err")"
     cmp -s "$save" "$work/saved" || fail "not saved"
     backup=$(find "$XDG_STATE_HOME" -name '*.bak')
@@ -53,7 +53,8 @@ case $case in
     }
     quoted() { printf '%s' "$1" | sed 's/[][\\.^$*+?(){}|/]/\\&/g'; }
     synced=$(first_line "fsync\\([0-9]+<$(quoted "$folder")/\\.tmp\\." 0)
-    named=$(first_line "renameat2\\(.*\"$(quoted "$backup")\"" "${synced:-0}")
+    # Named by renameat2, or by a link where the build has no renameat2.
+    named=$(first_line "(renameat2|linkat)\\(.*\"$(quoted "$backup")\"" "${synced:-0}")
     folder_synced=$(first_line "fsync\\([0-9]+<$(quoted "$folder")>" "${named:-0}")
     first_write=$(first_line "(pwrite64|write|ftruncate)\\([0-9]+<$(quoted "$save")>" 0)
     [[ -n $synced && -n $named && -n $folder_synced && -n $first_write ]] ||
