@@ -3,7 +3,7 @@
 # The wait for a key is a promise (ASYNCIFY): the page's events run while
 # the program waits. Its stack keeps every frame from main() to the wait.
 target_link_options(qvu PRIVATE -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sEXIT_RUNTIME=1
-  -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_qvu_write_samples,_qvu_list_backups
+  -sALLOW_MEMORY_GROWTH=1 -lidbfs.js -sENVIRONMENT=web -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_qvu_write_samples,_qvu_list_backups
   -sEXPORTED_RUNTIME_METHODS=FS,Asyncify,stringToUTF8,lengthBytesUTF8,UTF8ToString,addRunDependency,removeRunDependency)
 set_target_properties(qvu PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QVU_SITE_DIR})
 

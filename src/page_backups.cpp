@@ -27,7 +27,14 @@ std::string quoted(const std::string& text) {
   return out + "\"";
 }
 
-// "restore\nSAVE\nBACKUP": gives "0 NAME" once restored, else "N WORDS".
+// What went wrong, in words, with its DOS number where it has one.
+std::string wordsOf(const Result& result) {
+  std::string words = result.words();
+  if (result.dos() != 0) words += " (error " + std::to_string(result.dos()) + ")";
+  return words;
+}
+
+// "restore\nSAVE\nBACKUP": gives "0 NAME" once restored, else "1 WORDS".
 std::string runPageTask(const std::string& task) {
   const std::size_t first = task.find('\n'), second = task.find('\n', first + 1);
   if (task.compare(0, first, "restore") != 0 || second == std::string::npos)
@@ -36,8 +43,7 @@ std::string runPageTask(const std::string& task) {
   request.savePath = task.substr(first + 1, second - first - 1);
   request.which = task.substr(second + 1);
   const RestoreOutcome outcome = RestoreBackup(request);
-  if (outcome.error != 0)
-    return std::to_string(outcome.error) + " " + BackupErrorText(outcome.error);
+  if (!outcome.error.ok()) return "1 " + wordsOf(outcome.error);
   return "0 " + outcome.restoredName;
 }
 
@@ -46,14 +52,12 @@ const bool tasksSet = (platform::setPageTasks(runPageTask), true);
 }  // namespace
 
 // The save's backups, newest first, as JSON: [{"name", "path", "time",
-// "size", "byRestore"}], or {"error": N, "words": "..."}. Valid until the
-// next call.
+// "size", "byRestore"}], or {"error": "..."}. Valid until the next call.
 extern "C" __attribute__((used)) const char* qvu_list_backups(const char* save) {
   static std::string json;
   std::vector<BackupEntry> backups;
-  if (const int error = ListBackups(save, backups); error != 0) {
-    json = "{\"error\":" + std::to_string(error) + ",\"words\":" + quoted(BackupErrorText(error)) +
-           "}";
+  if (const Result listed = ListBackups(save, backups); !listed.ok()) {
+    json = "{\"error\":" + quoted(wordsOf(listed)) + "}";
     return json.c_str();
   }
   json = "[";

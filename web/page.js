@@ -176,6 +176,149 @@
     setTimeout(() => URL.revokeObjectURL(link.href), 60000);
   }
 
+  // ---- the program's files and the user's
+  // The saves that stand for files outside the page, by their path in the
+  // program's folder: a file handle (Chromium's pickers), written at each
+  // flush, or a save opened without one, downloaded at each flush.
+  const outside = new Map();
+  const stateFolder = '/home/web_user/.local/state';
+  const pathOf = (fd) => {
+    const stream = Module.FS.getStream(fd);
+    return stream ? stream.path : '';
+  };
+  const same = (a, b) => a.length === b.length && a.every((byte, i) => byte === b[i]);
+  // DOS numbers of the browser's failures: 2 gone, 5 refused, 101 disk full.
+  const dosNumber = (error, writing) => ({NotFoundError: 2, NotAllowedError: 5, SecurityError: 5,
+    QuotaExceededError: 101})[error && error.name] || (writing ? 160 : 161);
+
+  // The backup store lives in the browser's storage (IndexedDB), asked to
+  // be kept (navigator.storage.persist()).
+  let persistAsked = false;
+  function syncState() {
+    if (!persistAsked && navigator.storage && navigator.storage.persist) {
+      persistAsked = true;
+      navigator.storage.persist();
+    }
+    return new Promise((resolve) => Module.FS.syncfs(false, (error) => resolve(error ? dosNumber(error, true) : 0)));
+  }
+
+  // Before the program reads a save that stands for a user's file: the
+  // user's file as it is now (the game may have written it).
+  async function pull(fd) {
+    const path = pathOf(fd), where = outside.get(path);
+    if (!where || !where.handle) return 0;
+    try {
+      const bytes = new Uint8Array(await (await where.handle.getFile()).arrayBuffer());
+      if (!same(bytes, Module.FS.readFile(path))) Module.FS.writeFile(path, bytes);
+      return 0;
+    } catch (error) {
+      return dosNumber(error, false);
+    }
+  }
+  // A flush: the save's bytes into the user's file (or offered as a
+  // download), the store into the browser's storage; awaited.
+  async function pushFile(fd) {
+    const path = pathOf(fd);
+    if (path === stateFolder || path.startsWith(`${stateFolder}/`)) return syncState();
+    const where = outside.get(path);
+    if (!where) return 0;
+    const bytes = Module.FS.readFile(path);
+    if (!where.handle) {
+      download(where.name, bytes);
+      status(`${where.name} was downloaded: copy it over the save in the game's folder.`);
+      return 0;
+    }
+    try {
+      const writable = await where.handle.createWritable();
+      await writable.write(bytes);
+      await writable.close();
+      return 0;
+    } catch (error) {
+      return dosNumber(error, true);
+    }
+  }
+  // 1 a user's save, 2 the backup store in the browser's storage, 0 the
+  // page's own file.
+  function standsFor(fd) {
+    const path = pathOf(fd);
+    if (outside.has(path)) return 1;
+    return path === stateFolder || path.startsWith(`${stateFolder}/`) ? 2 : 0;
+  }
+  // The browser's locks, which keep two pages apart: by the save's name in
+  // the folder it came from.
+  const held = new Map();
+  function lock(fd, exclusive) {
+    if (!navigator.locks) return Promise.resolve(0);
+    const path = pathOf(fd), where = outside.get(path);
+    const name = `qvu ${where && where.folder ? `${where.folder}/${where.name}` : path}`;
+    return new Promise((resolve) => {
+      navigator.locks.request(name, {mode: exclusive ? 'exclusive' : 'shared', ifAvailable: true},
+                              (taken) => {
+        if (!taken) {
+          resolve(1);
+          return undefined;
+        }
+        resolve(0);
+        return new Promise((release) => held.set(fd, release));
+      });
+    });
+  }
+  function unlock(fd) {
+    const release = held.get(fd);
+    held.delete(fd);
+    if (release) release();
+  }
+
+  // The program's folder holds these saves alone from now on.
+  function takeSaves(saves) {
+    for (const name of Module.FS.readdir('/saves')) {
+      if (name !== '.' && name !== '..') Module.FS.unlink(`/saves/${name}`);
+    }
+    outside.clear();
+    for (const save of saves) {
+      Module.FS.writeFile(`/saves/${save.name}`, save.bytes);
+      outside.set(`/saves/${save.name}`, save);
+    }
+    const names = saves.map((save) => save.name).sort();
+    status(names.length ? `The program's folder holds ${names.join(', ')}.`
+                        : 'That folder holds no saves (*.SAV).');
+    if (!$('backups').hidden) showBackups();
+  }
+  async function openFolder() {
+    let folder;
+    try {
+      folder = await window.showDirectoryPicker({id: 'qvu-saves', mode: 'readwrite'});
+    } catch (error) {
+      if (error.name !== 'AbortError') status(`The folder could not be opened (${error.message}).`);
+      return;
+    }
+    const saves = [];
+    for await (const [name, handle] of folder.entries()) {
+      if (handle.kind !== 'file' || !/\.sav$/i.test(name)) continue;
+      const bytes = new Uint8Array(await (await handle.getFile()).arrayBuffer());
+      saves.push({name, bytes, handle, folder: folder.name});
+    }
+    takeSaves(saves);
+  }
+  async function openFiles(files) {
+    const saves = [];
+    for (const file of files) {
+      saves.push({name: file.name, bytes: new Uint8Array(await file.arrayBuffer())});
+    }
+    takeSaves(saves);
+    $('download-note').hidden = false;
+  }
+  if (window.showDirectoryPicker) {
+    $('open-folder').hidden = false;
+    $('open-folder').addEventListener('click', () => openFolder().finally(() => canvas.focus()));
+  } else {
+    $('open-save').hidden = false;
+    $('open-save').addEventListener('click', () => $('save-files').click());
+    $('save-files').addEventListener('change', (event) => {
+      openFiles([...event.target.files]).finally(() => canvas.focus());
+    });
+  }
+
   // A call of the program's with a text, while the program waits for a key
   // (ccall would wait for the program's end): the text it gives back.
   function callWithText(call, text) {
@@ -209,7 +352,7 @@
       heading.textContent = save;
       list.append(heading);
       if (!Array.isArray(answer)) {
-        list.append(`The backups cannot be listed: ${answer.words} (error ${answer.error}).`);
+        list.append(`The backups cannot be listed: ${answer.error}.`);
         continue;
       }
       if (!answer.length) list.append('No backups yet.');
@@ -236,7 +379,7 @@
   function taskDone(answer) {
     const [number, ...words] = answer.split(' ');
     if (number === '0') status(`Restored from the backup ${words.join(' ')}.`);
-    else status(`Nothing was restored: ${words.join(' ')} (error ${number}).`);
+    else status(`Nothing was restored: ${words.join(' ')}.`);
     if (!$('backups').hidden) showBackups();
   }
   $('show-backups').addEventListener('click', () => {
@@ -257,11 +400,38 @@
 
   window.Module = {
     qvuPage: {present, nextEvent, tone, bell, taskDone},
+    qvuFiles: {standsFor, pull, push: pushFile, lock, unlock},
     arguments: [],
     // The program's folder: empty until saves are put in it.
     preRun: [() => {
       Module.FS.mkdir('/saves');
       Module.FS.chdir('/saves');
+      // The backup store, from the browser's storage.
+      Module.FS.mkdirTree(stateFolder);
+      Module.FS.mount(Module.FS.filesystems.IDBFS, {}, stateFolder);
+      Module.addRunDependency('state');
+      Module.FS.syncfs(true, (error) => {
+        if (error) status(`The backups kept in this browser could not be read (${error.message}).`);
+        Module.removeRunDependency('state');
+      });
+      // One page at a time: the backups in the browser's storage are one
+      // for all its pages, and two would each write their own.
+      if (navigator.locks) {
+        Module.addRunDependency('page');
+        const hold = () => {
+          Module.removeRunDependency('page');
+          return new Promise(() => {});
+        };
+        navigator.locks.request('qvu page', {ifAvailable: true}, (taken) => {
+          if (taken) return hold();
+          status('qvu is open in another tab or window of this browser: it starts here once that one is closed.');
+          navigator.locks.request('qvu page', () => {
+            status('');
+            return hold();
+          });
+          return undefined;
+        });
+      }
       Module.addRunDependency('glyphs');
       glyphs.then((buffer) => {
         screen = new ScreenCanvas(canvas, parseGlyphs(buffer));
