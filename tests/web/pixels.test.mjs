@@ -5,8 +5,8 @@
 import assert from 'node:assert/strict';
 import {spawnSync} from 'node:child_process';
 import {join} from 'node:path';
-import {test} from 'node:test';
-import {pathToFileURL} from 'node:url';
+import {after, test} from 'node:test';
+import {fileURLToPath, pathToFileURL} from 'node:url';
 
 import {launch, openSite, serve, site, whyNot} from './browser.mjs';
 import {decodePng} from './png.mjs';
@@ -17,8 +17,8 @@ if (why) {
   process.exit(77);
 }
 
-const made = spawnSync(process.env.QVU_PYTHON || 'python3',
-                       [join(import.meta.dirname, 'font_glyphs.py'), process.env.QVU_GLYPH_FONT],
+const rasteriser = fileURLToPath(new URL('font_glyphs.py', import.meta.url));
+const made = spawnSync(process.env.QVU_PYTHON || 'python3', [rasteriser, process.env.QVU_GLYPH_FONT],
                        {encoding: 'utf8', maxBuffer: 1 << 24});
 assert.equal(made.status, 0, made.stderr);
 const glyphs = JSON.parse(made.stdout);
@@ -85,7 +85,7 @@ async function shownPixels(page, selector) {
 
 const server = await serve(site);
 const browser = await launch();
-test.after(async () => {
+after(async () => {
   await browser.close();
   server.close();
 });

@@ -3,7 +3,7 @@
 // backup of the save as it was), Ctrl-Break from the key bar and from
 // Ctrl+Pause, a short file's run-time error 100, pasted digits, focus.
 import assert from 'node:assert/strict';
-import {test} from 'node:test';
+import {after, test} from 'node:test';
 
 import {launch, openSite, screenOf, serve, site, waitForText, whyNot} from './browser.mjs';
 
@@ -15,7 +15,7 @@ if (why) {
 
 const server = await serve(site);
 const browser = await launch();
-test.after(async () => {
+after(async () => {
   await browser.close();
   server.close();
 });

@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import {mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
-import {test} from 'node:test';
+import {after, test} from 'node:test';
 
 import {launch, openSite, serve, site, waitForText, whyNot} from './browser.mjs';
 
@@ -21,7 +21,7 @@ if (why) {
 const server = await serve(site);
 const browser = await launch();
 const scratch = mkdtempSync(join(tmpdir(), 'qvu-web-saves-'));
-test.after(async () => {
+after(async () => {
   await browser.close();
   server.close();
   rmSync(scratch, {recursive: true, force: true});
