@@ -194,6 +194,31 @@ test('a save changed on disk since it was loaded: the question, and F9 leaves it
   await page.close();
 });
 
+test("a backup the browser's storage refuses: the question, and F9 leaves the save", async () => {
+  const {page} = await openSite(browser, server.url);
+  const original = await sampleBytes(page);
+  await writeOpfs(page, 'ALPHA.SAV', original);
+  await openOpfsFolder(page);
+  // IndexedDB full: every write of the store fails.
+  await page.evaluate(() => {
+    window.Module.FS.syncfs = (populate, done) =>
+      done(new DOMException('refused by the test', 'QuotaExceededError'));
+  });
+  await toSiteOne(page, 'ALPHA.SAV');
+  await setOre(page);
+  await page.keyboard.press('F10');
+  await page.waitForFunction(() => {
+    const cells = window.qvuTest.cells();
+    let row = '';
+    for (let column = 0; column < 80; column++) row += String.fromCharCode(cells[(23 * 80 + column) * 2]);
+    return /No backup possible \(.+\)\.  F9 - Abort Changes  F10 - Save Anyway/.test(row);
+  });
+  await page.keyboard.press('F9');
+  await waitForText(page, 24, 8, Roster);
+  assert.ok((await readOpfs(page, 'ALPHA.SAV')).equals(original), 'F9 wrote the save');
+  await page.close();
+});
+
 test('without a folder picker: the save opened from a file, the edit downloaded', async () => {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
