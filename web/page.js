@@ -87,7 +87,10 @@
     if (!screen) return;
     const ratio = window.devicePixelRatio || 1;
     const width = document.documentElement.clientWidth - 32;
-    const height = window.innerHeight - $('below').offsetHeight - $('above').offsetHeight - 32;
+    // Room for the key bar and the buttons beneath; the rest of the page
+    // (the backups, the notes) may scroll.
+    const height = window.innerHeight - $('above').offsetHeight - $('keys').offsetHeight -
+                   $('actions').offsetHeight - 48;
     const scale = Math.max(1, Math.floor(Math.min(width * ratio / (80 * CellWidth),
                                                   height * ratio / (25 * CellHeight))));
     if (scale !== screen.scale) screen.setScale(scale);

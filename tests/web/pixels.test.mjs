@@ -137,7 +137,7 @@ test('every glyph in every colour, and the two cursors, at scales 1 and 3', asyn
 
 // The viewports and the whole number of device pixels per glyph pixel that
 // fits each: 720 x 400 device pixels and more, never resampled.
-for (const [ratio, width, height, scale] of [[1.25, 1000, 760, 1], [1.5, 1000, 760, 1],
+for (const [ratio, width, height, scale] of [[1.25, 1000, 760, 1], [1.5, 900, 700, 1],
                                              [1.5, 1100, 900, 2], [1.25, 1300, 1000, 2]]) {
   test(`at device pixel ratio ${ratio} in ${width} x ${height}, ${scale} device pixels a pixel`,
        async () => {
