@@ -1,6 +1,7 @@
 // What the shared file suites need of the system beneath them that only
 // some systems have (file modes, owners, symbolic links, a file size
-// limit): a case that needs one skips where it is missing, naming it.
+// limit, any byte in a name): a case that needs one skips where it is
+// missing, naming it.
 // Defined once for POSIX (system_fixtures_posix.cpp) and once for Windows
 // (windows/system_fixtures_windows.cpp); the calls past Has() are made only
 // where Has() says yes.
@@ -12,10 +13,11 @@
 namespace fixtures {
 
 enum class Need {
-  FileModes,      // permission bits, a umask, owners
-  SymbolicLinks,  // links made by an ordinary user
-  FileSizeLimit,  // RLIMIT_FSIZE
-  XdgStateHome,   // a state folder named by XDG_STATE_HOME or HOME
+  FileModes,       // permission bits, a umask, owners
+  SymbolicLinks,   // links made and followed
+  FileSizeLimit,   // RLIMIT_FSIZE
+  XdgStateHome,    // a state folder named by XDG_STATE_HOME or HOME
+  AnyByteInNames,  // file names with any byte but '/' and NUL (a line break)
 };
 
 bool Has(Need need);
@@ -26,9 +28,10 @@ inline const char* Lacks(Need need) {
   switch (need) {
     case Need::FileModes:
       return "needs POSIX file modes and owners (permission bits, umask, uid 65534)";
-    case Need::SymbolicLinks: return "needs a symbolic link";
+    case Need::SymbolicLinks: return "needs a symbolic link (std::filesystem makes none here)";
     case Need::FileSizeLimit: return "needs RLIMIT_FSIZE (a limit on a file's length)";
     case Need::XdgStateHome: return "needs XDG_STATE_HOME and HOME (the POSIX state folder)";
+    case Need::AnyByteInNames: return "needs a line break in a file name";
   }
   return "needs what this system lacks";
 }
@@ -38,9 +41,9 @@ inline const char* Lacks(Need need) {
 unsigned ModeOf(const std::filesystem::path& path);
 unsigned CreationMask();
 
-// FileModes, and owners: whether this process is root, whether root here has no
-// other user to hand files to (a user namespace of root alone: then
-// NoOtherUser says why), and the hand-over itself.
+// FileModes (owners too): whether this process is root, whether root here
+// has no other user to hand files to (a user namespace of root alone:
+// NoOtherUser then says why), and the hand-over itself.
 bool RunsAsRoot();
 bool RootWithoutOtherUsers();
 extern const char* const NoOtherUser;

@@ -200,9 +200,16 @@ TEST_F(WriteBack, EveryNameOfASaveStaysInsideTheStore) {
   const std::string names[] = {".hidden.SAV", "..SAV",   "a b.SAV",
                                "a%20b.SAV",   "a_b.SAV", "\xe9t\xe9.SAV",
                                "x\ny.SAV",    "-.SAV",   std::string(200, 'L') + ".SAV"};
-  std::string folder;
+  const char* noLineBreaks = fixtures::Lacks(fixtures::Need::AnyByteInNames);
+  std::string folder, notChecked;
+  long checked = 0;
   for (std::size_t i = 0; i < std::size(names); ++i) {
     SCOPED_TRACE(i);
+    if (names[i].find('\n') != std::string::npos && noLineBreaks != nullptr) {
+      notChecked += (notChecked.empty() ? "" : ", ") + std::to_string(i);
+      continue;
+    }
+    ++checked;
     const fs::path path = saves / names[i];
     WriteBytes(path, SaveBytes(static_cast<unsigned>(100 + i)));
     Load(path);
@@ -211,14 +218,14 @@ TEST_F(WriteBack, EveryNameOfASaveStaysInsideTheStore) {
     ASSERT_EQ(backups.size(), 1u);
     ASSERT_EQ(BackupFolder(path.string(), folder), 0);
     EXPECT_EQ(fs::path(backups[0].path).parent_path(), fs::path(folder));
-    EXPECT_EQ(backups[0].name.find('/'), std::string::npos);
+    EXPECT_EQ(backups[0].name.find_first_of(platform::systemCalls().separators), std::string::npos);
     EXPECT_NE(backups[0].name[0], '.');
     EXPECT_LE(backups[0].name.size(), 255u);
     EXPECT_EQ(ReadBytes(backups[0].path), SaveBytes(static_cast<unsigned>(100 + i)));
   }
   // Beside the backups: the folder's note, and the whole long name.
-  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()),
-            static_cast<long>(std::size(names)) + 2);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), checked + 2);
+  if (!notChecked.empty()) GTEST_SKIP() << noLineBreaks << "; not checked: names " << notChecked;
 }
 
 // What counts as a change since the load. The check backs up what the
@@ -508,7 +515,14 @@ TEST_F(WriteBack, ASaveRenamedOverWhileTheLockIsAwaitedIsAskedAbout) {
   request.wait.waiting = [&](double) {
     if (++waits == 1) {
       WriteBytes(saves / "NEW.SAV", replacement);
-      fs::rename(saves / "NEW.SAV", save);
+      std::error_code open;
+      fs::rename(saves / "NEW.SAV", save, open);
+      if (open) {
+        // Windows renames over no file that is open: the save moved away
+        // first, then the new one named.
+        fs::rename(save, saves / "MOVED.SAV");
+        fs::rename(saves / "NEW.SAV", save);
+      }
       platform::closeFile(other);
     }
     return true;
