@@ -195,7 +195,18 @@ int setLength(Handle file, std::uint64_t length) {
              : lastNumber();
 }
 
-int flush(Handle file) { return ::FlushFileBuffers(native(file)) ? 0 : lastNumber(); }
+int flush(Handle file) {
+  if (::FlushFileBuffers(native(file))) return 0;
+  // FlushFileBuffers wants a handle that may write, where fsync takes any:
+  // a file opened for reading (a backup found whole) is flushed through a
+  // second handle to it that may.
+  if (::GetLastError() != ERROR_ACCESS_DENIED) return lastNumber();
+  const HANDLE writable = ::ReOpenFile(native(file), GENERIC_WRITE, ShareAll, 0);
+  if (writable == INVALID_HANDLE_VALUE) return lastNumber();
+  const int result = ::FlushFileBuffers(writable) ? 0 : lastNumber();
+  ::CloseHandle(writable);
+  return result;
+}
 
 // Windows has no way to flush a folder's entries: MoveFileExW's
 // MOVEFILE_WRITE_THROUGH makes the rename itself durable instead.
