@@ -1,11 +1,13 @@
 // The program's arguments and its text output on Windows.
-#include "platform/process.h"
+#include "system/process.h"
 
 // windows.h first: shellapi.h builds on it.
+// clang-format off
+#include <windows.h>
 #include <fcntl.h>
 #include <io.h>
 #include <shellapi.h>
-#include <windows.h>
+// clang-format on
 
 #include <cstdio>
 
