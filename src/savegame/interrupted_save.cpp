@@ -1,0 +1,145 @@
+#include "interrupted_save.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "saved_game.h"
+#include "system/file_ops.h"
+
+namespace {
+
+constexpr const char* IntentSuffix = ".intent";
+constexpr const char* TemporaryStem = "tmp";
+constexpr unsigned PrivateFile = 0600;
+// An intent holds at most a record's bytes and a few names.
+constexpr std::size_t LongestIntent = 4 * SavedGameSize;
+
+std::string IntentPath(const IntentPlace& place) {
+  return platform::joinPath(place.storeFolder, place.series + IntentSuffix);
+}
+
+// Up to `size` bytes of the file at the offset, zeros past its end.
+int ReadPiece(const platform::RecordFile& file, std::uint8_t* into, std::size_t size,
+              std::uint64_t offset) {
+  std::size_t got = 0;
+  if (const int result = platform::readFileAt(file, into, size, offset, got); result != 0) {
+    return result;
+  }
+  std::memset(into + got, 0, size - got);
+  return 0;
+}
+
+int OpenBackup(const IntentPlace& place, const std::string& name, platform::RecordFile& file) {
+  assignFile(file, platform::joinPath(place.storeFolder, name), SavedGameSize);
+  file.readOnly = true;
+  return resetFile(file);
+}
+
+// Whether the save as found is our torn write (every byte old or
+// intended), and whether it is as intended already.
+int CheckSave(const Intent& intent, const platform::RecordFile& save,
+              const platform::RecordFile& old, const platform::RecordFile* restored,
+              std::optional<IntentCheck>& check, std::vector<std::uint8_t>& pieces) {
+  std::uint64_t length = 0;
+  if (const int result = platform::fileSize(save, length); result != 0) return result;
+  check.emplace(intent, length);
+  std::uint8_t* found = pieces.data();
+  std::uint8_t* was = found + platform::CopyPiece;
+  std::uint8_t* meant = was + platform::CopyPiece;
+  for (std::uint64_t at = 0; at < length && check->Ours(); at += platform::CopyPiece) {
+    const auto size =
+        static_cast<std::size_t>(std::min<std::uint64_t>(platform::CopyPiece, length - at));
+    int result = ReadPiece(save, found, size, at);
+    if (result == 0) result = ReadPiece(old, was, size, at);
+    if (result == 0 && restored != nullptr) result = ReadPiece(*restored, meant, size, at);
+    if (result != 0) return result;
+    if (restored == nullptr) {
+      std::memcpy(meant, was, size);
+      ApplyChanges(intent, at, meant, size);
+    }
+    check->Feed(at, found, was, meant, size);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int RecordIntent(const IntentPlace& place, const Intent& intent) {
+  const std::vector<unsigned char> bytes = EncodeIntent(intent);
+  platform::RecordFile temporary;
+  if (const int result =
+          platform::makeTemporary(place.storeFolder, TemporaryStem, PrivateFile, temporary);
+      result != 0) {
+    return result;
+  }
+  int result = platform::writeAllAt(temporary, bytes.data(), bytes.size(), 0);
+  if (result == 0) result = platform::syncFile(temporary);
+  if (const int closed = closeFile(temporary); result == 0) result = closed;
+  if (result == 0) result = platform::renameReplacing(temporary.path, IntentPath(place));
+  if (result != 0) {
+    platform::removeFile(temporary.path);
+    return result;
+  }
+  return platform::syncFolder(place.storeFolder);
+}
+
+void DropIntent(const IntentPlace& place) { platform::removeFile(IntentPath(place)); }
+
+bool IntentWaits(const IntentPlace& place) {
+  return !place.storeFolder.empty() && platform::pathExists(IntentPath(place));
+}
+
+int SettleIntent(const IntentPlace& place, platform::RecordFile& save, Settled& settled) {
+  settled = Settled::Nothing;
+  if (place.storeFolder.empty()) return 0;
+  platform::ByteBuffer bytes;
+  if (const int result = platform::readSmallFile(IntentPath(place), bytes, LongestIntent);
+      result != 0) {
+    return result == 2 ? 0 : result;
+  }
+  Intent intent;
+  // Not one of ours (it is always named whole): nothing to act on.
+  if (!DecodeIntent(bytes.data(), bytes.size(), intent)) {
+    DropIntent(place);
+    return 0;
+  }
+  settled = Settled::Left;
+  platform::RecordFile old, restored;
+  const bool restore = intent.kind == IntentKind::Restore;
+  int result = OpenBackup(place, intent.oldBackup, old);
+  if (result == 0 && restore) result = OpenBackup(place, intent.restoredBackup, restored);
+  // Without the old bytes nothing tells a torn write from a newer save.
+  if (result == 2) {
+    if (old.isOpen()) closeFile(old);
+    DropIntent(place);
+    return 0;
+  }
+  std::optional<IntentCheck> check;
+  std::vector<std::uint8_t> pieces(3 * platform::CopyPiece);
+  if (result == 0)
+    result = CheckSave(intent, save, old, restore ? &restored : nullptr, check, pieces);
+  const bool ours = result == 0 && check->Ours();
+  const bool done = result == 0 && check->Done();
+  if (ours && !done) {
+    if (restore) {
+      result = platform::copyContent(restored, save, {});
+    } else {
+      for (const IntentChange& change : intent.changes) {
+        result =
+            platform::writeAllAt(save, change.bytes.data(), change.bytes.size(), change.offset);
+        if (result != 0) break;
+      }
+    }
+    if (result == 0) settled = Settled::Finished;
+  }
+  // A write killed before its flush may be as intended in memory alone.
+  if (result == 0 && ours) result = platform::syncFile(save);
+  if (result == 0 && ours) result = platform::syncFolder(platform::parentFolder(save.path));
+  closeFile(old);
+  if (restored.isOpen()) closeFile(restored);
+  if (result != 0) return result;
+  DropIntent(place);
+  return 0;
+}
