@@ -137,6 +137,10 @@ TEST(IntentCheck, FinishesATornRestoreOfAnyLength) {
       {"shrinking, torn", "abcdefghij", "ABCDEF", "AbCdEFghij", true, true, false},
       {"shrinking, done", "abcdefghij", "ABCDEF", "ABCDEF", true, true, true},
       {"shrinking, cut with a torn copy", "abcdefghij", "ABCDEF", "ABcDEF", true, true, false},
+      {"shrinking, cut in memory alone", "abcdefghij", "ABCDEF", "ABCDEF\0\0ij"s, true, true,
+       false},
+      {"shrinking, a stranger's byte past the end", "abcdefghij", "ABCDEF", "ABCDEFxhij", true,
+       false, false},
       {"shrinking, cut too short", "abcdefghij", "ABCDEF", "ABCDE", true, false, false},
       // Growing: past the old end, what the copy has not yet reached is
       // zeros.

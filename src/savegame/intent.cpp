@@ -166,9 +166,12 @@ void IntentCheck::Feed(std::uint64_t offset, const unsigned char* found, const u
     if (at >= foundLength_) break;
     if (found[i] == intended[i] && at < newLength_) continue;
     done_ = false;
-    // A byte the old file had there, or, past its end, a byte a growing
-    // restore had not written yet.
+    // A byte the old file had there; past its end, a byte a growing
+    // restore had not written yet; past the intended end, a byte a
+    // shrinking restore cut off in memory (its block written back, the
+    // length not yet).
     if (at < oldLength_ ? found[i] == old[i] : found[i] == 0) continue;
+    if (at >= newLength_ && found[i] == 0) continue;
     fits_ = false;
   }
 }

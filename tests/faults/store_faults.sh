@@ -51,7 +51,7 @@ needs_strace() {
     skip "strace cannot inject here (ptrace not permitted?)"
 }
 # Whether the trace holds an fsync of the folder.
-flushed() { grep -q "^fsync([0-9]*<$1>)" "$work/trace"; }
+flushed() { grep -qE "^([0-9]+ +)?fsync\([0-9]+<$1>\)" "$work/trace"; }
 
 case $case in
   restore_keeps_target)
@@ -96,7 +96,13 @@ case $case in
     # Another qvu's copy in progress: just made, and locked while written.
     copy=$folder/.tmp.GAME.SAV.inprogress
     head -c 1000 /dev/urandom >"$copy"
-    flock -x "$copy" sleep 60 &
+    # The lock on a descriptor of the process itself, which becomes sleep:
+    # killing it lets go.
+    (
+      exec 9<"$copy"
+      flock -x 9
+      exec sleep 60
+    ) &
     holder=$!
     for _ in $(seq 100); do
       flock -n -x "$copy" true 2>/dev/null || break
