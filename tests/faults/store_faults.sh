@@ -143,13 +143,13 @@ case $case in
   store_swapped)
     needs_strace
     q set "$save" 1 ore=1
-    # Stopped at its first call that names a folder below qvu/, after it
-    # has looked at qvu/ itself; meanwhile qvu/ becomes a symlink to a
-    # folder like it, as another user with write access above it could do.
+    # Stopped where it makes the backup's copy, after it has checked the
+    # store's folders; meanwhile qvu/ becomes a symlink to a folder like
+    # it, as another user with write access above it could do.
     strace -f -qq -o "$work/trace" "$qvu" set "$save" 1 ore=2 --wait 0 >/dev/null 2>&1 ||
       fail "the traced set failed"
-    first=$(sed -E 's/^[0-9]+ +//' "$work/trace" | grep -m1 -n -E '/qvu/backups|"backups"' | cut -d: -f1)
-    [[ -n $first ]] || fail "no call names the backups folder"
+    first=$(sed -E 's/^[0-9]+ +//' "$work/trace" | grep -m1 -n -F '.tmp.' | cut -d: -f1)
+    [[ -n $first ]] || fail "no call makes a temporary"
     name=$(sed -E 's/^[0-9]+ +//' "$work/trace" | sed -n "${first}p" | sed 's/(.*//')
     nth=$(sed -E 's/^[0-9]+ +//' "$work/trace" | sed -n "1,${first}p" | grep -c "^$name(")
     strace -f -qq -o "$work/stopped" -e trace="$name" -e inject="$name:signal=SIGSTOP:when=$nth" \
