@@ -10,6 +10,9 @@
 #                         flushed into its parent by the next run
 #   store_swapped         the store's qvu/ swapped for a symlink while a set
 #                         runs: the backup still lands in the store
+#   interrupted_save      a set killed as it writes the save: the next
+#                         reading verb finishes it and says so; on a
+#                         read-only disk it says that it waits
 #   restored_folder_flushed  a restore flushes the save's folder, even when
 #                         the save already is as restored
 # Exits 77 (skipped) where the case needs what is missing (strace, root,
@@ -170,6 +173,46 @@ case $case in
     holder=
     [[ $(find "$work/elsewhere" -name '*.bak' | wc -l) == "$before" ]] ||
       fail "the backup went through the symlink, into another folder"
+    ;;
+  interrupted_save)
+    needs_strace
+    ((EUID == 0)) || skip "needs root (a read-only bind mount)"
+    if [[ ${STORE_FAULTS_NAMESPACE:-} != yes ]]; then
+      unshare -m true 2>/dev/null || skip "no mount namespaces"
+      trap - EXIT
+      rm -rf "$work"
+      exec unshare -m --propagation private env STORE_FAULTS_NAMESPACE=yes bash "$0" "$@"
+    fi
+    q set "$save" 1 ore=1
+    cp "$save" "$work/before"
+    run=(set "$save" all ore=9999 --wait 0)
+    strace -f -qq -y -o "$work/trace" -e trace=pwrite64 "$qvu" "${run[@]}" >/dev/null 2>&1 ||
+      fail "the traced set failed"
+    cp "$save" "$work/intended"
+    cp "$work/before" "$save"
+    # Killed at its first write of the save, once the intent is durable.
+    nth=$(grep -E '^([0-9]+ +)?pwrite64\(' "$work/trace" | grep -n -m1 -F "<$save>" | cut -d: -f1)
+    [[ -n $nth ]] || fail "the set never writes the save"
+    strace -f -qq -o /dev/null -e trace=pwrite64 -e inject="pwrite64:signal=SIGKILL:when=$nth" \
+      "$qvu" "${run[@]}" >/dev/null 2>&1 &
+    # In the background, so that the shell says nothing of the kill.
+    ! wait $! 2>/dev/null || fail "the set was not killed"
+    cmp -s "$save" "$work/before" || fail "the killed set wrote the save"
+    # A disk that cannot be written: it waits, and the save is as it was.
+    mount --bind "$work/saves" "$work/saves"
+    mounted=$work/saves
+    mount -o remount,bind,ro "$work/saves"
+    q sites "$save"
+    grep -qF "qvu: $save: an interrupted save waits to be finished" "$work/err" ||
+      fail "a read-only disk said nothing of the save that waits: $(cat "$work/err")"
+    umount "$work/saves"
+    mounted=
+    q sites "$save"
+    grep -qxF "qvu: $save: finished an interrupted save" "$work/err" ||
+      fail "the reading verb did not say that it finished the save: $(cat "$work/err")"
+    cmp -s "$save" "$work/intended" || fail "the interrupted save is not as intended"
+    q sites "$save"
+    [[ ! -s $work/err ]] || fail "said again: $(cat "$work/err")"
     ;;
   restored_folder_flushed)
     needs_strace
