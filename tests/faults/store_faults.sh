@@ -39,6 +39,8 @@ cleanup() {
 }
 trap cleanup EXIT
 export HOME=$work/home XDG_STATE_HOME=$work/state
+# LeakSanitizer cannot stop the world inside a traced process.
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
 mkdir -p "$work/saves" "$HOME"
 save=$work/saves/GAME.SAV
 head -c 50000 /dev/urandom >"$save"
@@ -91,6 +93,8 @@ case $case in
     ;;
   clock_ahead)
     command -v faketime >/dev/null || skip "no faketime"
+    # faketime's preload would come before the sanitizers' runtime.
+    ! ldd "$qvu" 2>/dev/null | grep -q libasan || skip "faketime cannot preload into a sanitized build"
     command -v flock >/dev/null || skip "no flock"
     q set "$save" 1 ore=1
     folder=$(dirname "$(paths | head -1)")
