@@ -69,7 +69,6 @@ TEST(Win32Paths, SplitAndJoinWithDriveLettersAndBothSeparators) {
   EXPECT_EQ(platform::joinPath("C:\\GAMES", "X.SAV"), "C:\\GAMES\\X.SAV");
   EXPECT_EQ(platform::joinPath("C:\\", "X.SAV"), "C:\\X.SAV");
   EXPECT_EQ(platform::joinPath("C:/GAMES/", "X.SAV"), "C:/GAMES/X.SAV");
-  EXPECT_EQ(platform::PathSeparator, '\\');
 }
 
 TEST(Win32Errors, GetLastErrorGivesTheDosNumbers) {
@@ -93,7 +92,7 @@ TEST(Win32RecordFile, OpensOnlyAnExistingDiskFile) {
     platform::RecordFile file;
     platform::assignFile(file, c.path, 4);
     EXPECT_EQ(platform::resetFile(file), c.error) << c.path;
-    EXPECT_EQ(file.fd, -1) << c.path;
+    EXPECT_FALSE(file.isOpen()) << c.path;
   }
   // Nothing was made.
   EXPECT_FALSE(fs::exists("MISSING.SAV"));

@@ -21,7 +21,7 @@ class TextOutput {
   TextOutput& operator=(const TextOutput&) = delete;
 
  private:
-  unsigned codePage_ = 0;
+  unsigned saved_ = 0;
 };
 
 // Runs the program `name` from qvu's helper folder (relativeFolder, from the
