@@ -5,14 +5,13 @@
 #include <optional>
 #include <vector>
 
+#include "backup_store.h"
 #include "saved_game.h"
 #include "system/file_ops.h"
 
 namespace {
 
 constexpr const char* IntentSuffix = ".intent";
-constexpr const char* TemporaryStem = "tmp";
-constexpr unsigned PrivateFile = 0600;
 // An intent holds at most a record's bytes and a few names.
 constexpr std::size_t LongestIntent = 4 * SavedGameSize;
 
@@ -21,17 +20,19 @@ std::string IntentPath(const IntentPlace& place) {
 }
 
 // Up to `size` bytes of the file at the offset, zeros past its end.
-int ReadPiece(const platform::RecordFile& file, std::uint8_t* into, std::size_t size,
-              std::uint64_t offset) {
+platform::Result ReadPiece(const platform::RecordFile& file, std::uint8_t* into, std::size_t size,
+                           std::uint64_t offset) {
   std::size_t got = 0;
-  if (const int result = platform::readFileAt(file, into, size, offset, got); result != 0) {
+  if (const platform::Result result = platform::readFileAt(file, into, size, offset, got);
+      result != 0) {
     return result;
   }
   std::memset(into + got, 0, size - got);
   return 0;
 }
 
-int OpenBackup(const IntentPlace& place, const std::string& name, platform::RecordFile& file) {
+platform::Result OpenBackup(const IntentPlace& place, const std::string& name,
+                            platform::RecordFile& file) {
   assignFile(file, platform::joinPath(place.storeFolder, name), SavedGameSize);
   file.readOnly = true;
   return resetFile(file);
@@ -39,11 +40,11 @@ int OpenBackup(const IntentPlace& place, const std::string& name, platform::Reco
 
 // Whether the save as found is our torn write (every byte old or
 // intended), and whether it is as intended already.
-int CheckSave(const Intent& intent, const platform::RecordFile& save,
-              const platform::RecordFile& old, const platform::RecordFile* restored,
-              std::optional<IntentCheck>& check, std::vector<std::uint8_t>& pieces) {
+platform::Result CheckSave(const Intent& intent, const platform::RecordFile& save,
+                           const platform::RecordFile& old, const platform::RecordFile* restored,
+                           std::optional<IntentCheck>& check, std::vector<std::uint8_t>& pieces) {
   std::uint64_t length = 0;
-  if (const int result = platform::fileSize(save, length); result != 0) return result;
+  if (const platform::Result result = platform::fileSize(save, length); result != 0) return result;
   check.emplace(intent, length);
   std::uint8_t* found = pieces.data();
   std::uint8_t* was = found + platform::CopyPiece;
@@ -51,7 +52,7 @@ int CheckSave(const Intent& intent, const platform::RecordFile& save,
   for (std::uint64_t at = 0; at < length && check->Ours(); at += platform::CopyPiece) {
     const auto size =
         static_cast<std::size_t>(std::min<std::uint64_t>(platform::CopyPiece, length - at));
-    int result = ReadPiece(save, found, size, at);
+    platform::Result result = ReadPiece(save, found, size, at);
     if (result == 0) result = ReadPiece(old, was, size, at);
     if (result == 0 && restored != nullptr) result = ReadPiece(*restored, meant, size, at);
     if (result != 0) return result;
@@ -66,22 +67,20 @@ int CheckSave(const Intent& intent, const platform::RecordFile& save,
 
 }  // namespace
 
-int RecordIntent(const IntentPlace& place, const Intent& intent) {
+platform::Result RecordIntent(const IntentPlace& place, const Intent& intent) {
   const std::vector<unsigned char> bytes = EncodeIntent(intent);
-  platform::RecordFile temporary;
-  if (const int result =
-          platform::makeTemporary(place.storeFolder, TemporaryStem, PrivateFile, temporary);
+  // Removed on every way out but its naming; locked while it is written.
+  platform::Temporary temporary;
+  if (const platform::Result result = MakeStoreTemporary(temporary, place.storeFolder);
       result != 0) {
     return result;
   }
-  int result = platform::writeAllAt(temporary, bytes.data(), bytes.size(), 0);
-  if (result == 0) result = platform::syncFile(temporary);
-  if (const int closed = closeFile(temporary); result == 0) result = closed;
-  if (result == 0) result = platform::renameReplacing(temporary.path, IntentPath(place));
-  if (result != 0) {
-    platform::removeFile(temporary.path);
-    return result;
-  }
+  platform::RecordFile& file = temporary.file();
+  platform::Result result = platform::writeAllAt(file, bytes.data(), bytes.size(), 0);
+  if (result == 0) result = platform::syncFile(file);
+  if (const platform::Result closed = closeFile(file); result == 0) result = closed;
+  if (result == 0) result = temporary.name(IntentPath(place), true);
+  if (result != 0) return result;
   return platform::syncFolder(place.storeFolder);
 }
 
@@ -91,11 +90,13 @@ bool IntentWaits(const IntentPlace& place) {
   return !place.storeFolder.empty() && platform::pathExists(IntentPath(place));
 }
 
-int SettleIntent(const IntentPlace& place, platform::RecordFile& save, Settled& settled) {
+platform::Result SettleIntent(const IntentPlace& place, platform::RecordFile& save,
+                              Settled& settled) {
   settled = Settled::Nothing;
   if (place.storeFolder.empty()) return 0;
   platform::ByteBuffer bytes;
-  if (const int result = platform::readSmallFile(IntentPath(place), bytes, LongestIntent);
+  if (const platform::Result result =
+          platform::readSmallFile(IntentPath(place), bytes, LongestIntent);
       result != 0) {
     return result == 2 ? 0 : result;
   }
@@ -108,7 +109,7 @@ int SettleIntent(const IntentPlace& place, platform::RecordFile& save, Settled& 
   settled = Settled::Left;
   platform::RecordFile old, restored;
   const bool restore = intent.kind == IntentKind::Restore;
-  int result = OpenBackup(place, intent.oldBackup, old);
+  platform::Result result = OpenBackup(place, intent.oldBackup, old);
   if (result == 0 && restore) result = OpenBackup(place, intent.restoredBackup, restored);
   // Without the old bytes nothing tells a torn write from a newer save.
   if (result == 2) {

@@ -9,6 +9,7 @@
 
 #include "intent.h"
 #include "system/record_file.h"
+#include "system/result.h"
 
 // Where the intent of one save is kept: its store folder, and the series
 // name of its backups there.
@@ -19,7 +20,7 @@ struct IntentPlace {
 
 // Writes the intent whole under a temporary name, flushes it, names it
 // (replacing a stale one) and flushes the folder.
-int RecordIntent(const IntentPlace& place, const Intent& intent);
+platform::Result RecordIntent(const IntentPlace& place, const Intent& intent);
 // Removes the intent once the save is flushed; no flush: an intent found
 // after a power cut with the save as intended is removed then.
 void DropIntent(const IntentPlace& place);
@@ -37,7 +38,8 @@ enum class Settled {
 // and locked exclusively: finishes the write when every byte of the save
 // is either the old file's or the intended one's (the intended bytes, the
 // save and its folder flushed), then removes the intent.
-int SettleIntent(const IntentPlace& place, platform::RecordFile& save, Settled& settled);
+platform::Result SettleIntent(const IntentPlace& place, platform::RecordFile& save,
+                              Settled& settled);
 
 // What the screens show on row 24 and the verbs say on standard error.
 constexpr const char* FinishedInterruptedSave = "Finished an interrupted save.";

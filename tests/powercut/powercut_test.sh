@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # A power cut at every point of a write-back, on a real file system:
-#   powercut_test.sh QVU BLOCKLOG PROBE FS CASE [SECONDS]
+#   powercut_test.sh QVU BLOCKLOG PROBE FS CASE [SECONDS [FAULTY]]
 #     FS: ext4 or xfs; CASE: set, import, restore, restore_deleted, prune,
 #     screens (the screens' load and write-back, headless, through PROBE);
 #     restore_oldest restores the oldest of 20 backups, which the backup of
 #     what it replaces must not prune;
-#     SECONDS: the time budget of the replay (default 40).
+#     SECONDS: the time budget of the replay (default 40);
+#     FAULTY: a qvu-cli built with a flush left out, whose run is the one
+#     recorded (the states are checked with QVU as ever): then the test
+#     passes only when it finds a faulty state, to show that it can.
 # The file system is made on a loop device whose backing file BLOCKLOG
 # serves through FUSE, logging every write and flush that reaches it. One
 # run of the case is recorded; then every crash state the log allows (see
@@ -17,7 +20,7 @@
 # namespace of its own; exits 77 (skipped) where FUSE, loop devices or the
 # file system's tools are missing.
 set -euo pipefail
-qvu=$1 blocklog=$2 probe=$3 fs=$4 case=$5 budget=${6:-40}
+qvu=$1 blocklog=$2 probe=$3 fs=$4 case=$5 budget=${6:-40} faulty=${7:-}
 
 skip() {
   echo "SKIP: $*"
@@ -160,6 +163,7 @@ case $case in
 esac
 old=$([[ -e $save ]] && hash_of "$save" || true)
 detach
+[[ -z $faulty || ${run[0]} != "$qvu" ]] || run[0]=$faulty
 
 # The recorded run.
 where=recording
@@ -230,5 +234,10 @@ while read -r spec; do
 done <"$work/specs"
 where=end
 ((checked > 0)) || fail "no state checked"
+if [[ -n $faulty ]]; then
+  ((faults > 0)) || fail "no faulty state found with a flush left out, in $checked (of $total)"
+  echo "ok: $fs $case with a flush left out, $faults of $checked crash states faulty"
+  exit 0
+fi
 ((faults == 0)) || fail "$faults of $checked crash states checked are faulty (of $total)"
 echo "ok: $fs $case, $checked of $total crash states checked"
