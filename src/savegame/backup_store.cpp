@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <memory>
 
 #include "locked_save.h"
 #include "saved_game.h"
@@ -42,6 +44,42 @@ platform::LockWait NamingWait() {
     return waited < 30;
   };
   return wait;
+}
+
+// An open folder of the store, closed with it.
+class FolderHandle {
+ public:
+  FolderHandle() = default;
+  ~FolderHandle() {
+    if (handle.isOpen()) Calls().close(handle);
+  }
+  FolderHandle(const FolderHandle&) = delete;
+  FolderHandle& operator=(const FolderHandle&) = delete;
+  platform::Handle handle;
+};
+
+// Opens the folder `name` in `parent` and checks it on the handle: a
+// folder of the user's that nobody else may write, and the very folder the
+// name leads to without following a link (a symlink put in its place
+// between the look and the open is caught by its identity).
+platform::Result OpenPrivate(platform::Handle parent, const std::string& name,
+                             FolderHandle& folder) {
+  platform::FileFacts named, opened;
+  if (const platform::Result result = Calls().nameFacts(parent, name, false, named); result != 0)
+    return result;
+  if (named.kind != platform::FileKind::Folder) return BackupNotPrivate;
+  if (const platform::Result result =
+          Calls().open(parent, name, platform::Access::Folder, folder.handle);
+      result != 0) {
+    return result;
+  }
+  if (const platform::Result result = Calls().facts(folder.handle, opened); result != 0)
+    return result;
+  if (!(opened.identity == named.identity) || opened.kind != platform::FileKind::Folder ||
+      !opened.ours || opened.othersWrite) {
+    return BackupNotPrivate;
+  }
+  return 0;
 }
 
 // A temporary of the store that no program holds (its lock free) was left
@@ -96,32 +134,73 @@ platform::Result MakeStoreTemporary(platform::Temporary& temporary, const std::s
   return platform::DosFileExists;
 }
 
+namespace {
+
+// Gives a name where neither renameat2 nor a link works: under the store
+// folder's naming lock (`lock` in `lockFolder`), a look whether `to` is
+// free, then `rename`.
+platform::Result NameUnderLock(platform::Handle lockFolder, const std::string& lock,
+                               platform::Handle toFolder, const std::string& to,
+                               const std::function<platform::Result()>& rename) {
+  platform::RecordFile held;
+  platform::Result result = Calls().create(lockFolder, lock, PrivateFile, held.handle);
+  if (result == platform::DosFileExists) {
+    result = Calls().open(lockFolder, lock, platform::Access::ReadWrite, held.handle);
+  }
+  if (result != 0) return result;
+  held.path = lock;
+  result = platform::waitForLock(held, true, NamingWait());
+  if (result == 0) {
+    platform::FileFacts facts;
+    result = Calls().nameFacts(toFolder, to, false, facts);
+    result = result == 0   ? platform::Result(platform::DosFileExists)
+             : result == 2 ? rename()
+                           : result;
+  }
+  closeFile(held);
+  return result;
+}
+
+// Gives the store's temporary, made in the folder `folder` is open on, the
+// name `to` there, through the handle, never replacing a file: by
+// renameat2, else a link, else under the naming lock.
+platform::Result NameInFolder(platform::Temporary& temporary, platform::Handle folder,
+                              const std::string& to) {
+  const std::string from = platform::lastPart(temporary.file().path);
+  platform::Result result = Calls().renameNoReplace(folder, from, folder, to);
+  if (result == platform::DosInvalidFunction) {
+    result = Calls().link(folder, from, folder, to);
+    if (result == 0) Calls().remove(folder, from);
+  }
+  if (result == 5 || result == platform::DosInvalidFunction) {
+    result = NameUnderLock(folder, NamingLock, folder, to,
+                           [&] { return Calls().renameReplacing(folder, from, folder, to); });
+  }
+  // Nothing is left under its temporary name to remove.
+  if (result == 0) temporary.discard();
+  return result;
+}
+
+// Whether the temporary just made lies in the folder `folder` is open on:
+// a path of the store renamed or linked elsewhere meanwhile would have put
+// it in another folder.
+bool MadeIn(platform::Temporary& temporary, platform::Handle folder) {
+  platform::FileFacts made, named;
+  return Calls().facts(temporary.file().handle, made) == 0 &&
+         Calls().nameFacts(folder, platform::lastPart(temporary.file().path), false, named) == 0 &&
+         named.identity == made.identity;
+}
+
+}  // namespace
+
 platform::Result NameInStore(platform::Temporary& temporary, const std::string& storeFolder,
                              const std::string& to) {
   const platform::Result result = temporary.name(to);
   if ((result != 5 && result != platform::DosInvalidFunction) || storeFolder.empty()) {
     return result;
   }
-  platform::RecordFile lock;
-  const std::string lockPath = platform::joinPath(storeFolder, NamingLock);
-  platform::Result made =
-      Calls().create(platform::CurrentFolder, lockPath, PrivateFile, lock.handle);
-  if (made == platform::DosFileExists) {
-    made =
-        Calls().open(platform::CurrentFolder, lockPath, platform::Access::ReadWrite, lock.handle);
-  }
-  if (made != 0) return result;
-  lock.path = lockPath;
-  platform::Result named = platform::waitForLock(lock, true, NamingWait());
-  if (named == 0) {
-    platform::FileFacts facts;
-    named = Calls().nameFacts(platform::CurrentFolder, to, false, facts);
-    named = named == 0   ? platform::Result(platform::DosFileExists)
-            : named == 2 ? temporary.name(to, true)
-                         : named;
-  }
-  closeFile(lock);
-  return named;
+  return NameUnderLock(platform::CurrentFolder, platform::joinPath(storeFolder, NamingLock),
+                       platform::CurrentFolder, to, [&] { return temporary.name(to, true); });
 }
 
 namespace {
@@ -138,6 +217,10 @@ struct SavePlace {
   std::string storeRoot;    // .../qvu/backups
   std::string storeFolder;  // "" while there is none
   std::string safeName;     // with the suffix of its series
+  // The store folder, walked to by handles from qvu/ down and checked on
+  // each: the backup's copy is made, named and flushed in this folder,
+  // whatever is renamed or linked in place of the path meanwhile.
+  std::shared_ptr<FolderHandle> store;
 };
 
 // The state folder, which may be shared, and the store's root below it.
@@ -276,6 +359,18 @@ platform::Result PlaceOf(const std::string& savePath, bool make, SavePlace& plac
   if (make) {
     if (const platform::Result result = platform::syncFolder(place.storeRoot); result != 0)
       return result;
+  }
+  {
+    FolderHandle stateFolder, qvuFolder, root;
+    place.store = std::make_shared<FolderHandle>();
+    platform::Result result =
+        Calls().open(platform::CurrentFolder, state, platform::Access::Folder, stateFolder.handle);
+    if (result == 0) result = OpenPrivate(stateFolder.handle, "qvu", qvuFolder);
+    if (result == 0) result = OpenPrivate(qvuFolder.handle, "backups", root);
+    if (result == 0) {
+      result = OpenPrivate(root.handle, platform::lastPart(place.storeFolder), *place.store);
+    }
+    if (result != 0) return result == 2 || result == 3 ? BackupNotPrivate : result;
   }
   const std::string safe = store_names::SafeName(place.saveName);
   place.safeName = safe;
@@ -432,6 +527,7 @@ platform::Result StoreBackup(const std::string& savePath, const platform::Record
         opened != 0) {
       return opened;
     }
+    if (!MadeIn(temporary, place.store->handle)) return BackupNotPrivate;
     platform::RecordFile& copy = temporary.file();
     result = platform::copyContent(save, copy, wait.stopPoint);
     if (result == 0) result = platform::syncFile(copy);
@@ -440,8 +536,7 @@ platform::Result StoreBackup(const std::string& savePath, const platform::Record
     // takes the name first: the next counter then.
     while (result == 0) {
       taken = store_names::MakeBackupName(place.safeName, made);
-      result =
-          NameInStore(temporary, place.storeFolder, platform::joinPath(place.storeFolder, taken));
+      result = NameInFolder(temporary, place.store->handle, taken);
       if (result != platform::DosFileExists) break;
       result = 0;
       made.counter = store_names::NextCounter(made.counter);
@@ -449,7 +544,7 @@ platform::Result StoreBackup(const std::string& savePath, const platform::Record
     if (result != 2) break;
   }
   if (result != 0) return result;
-  if (const platform::Result synced = platform::syncFolder(place.storeFolder); synced != 0)
+  if (const platform::Result synced = Calls().flushFolder(place.store->handle); synced != 0)
     return synced;
   name = taken;
   if (intents != nullptr) *intents = IntentPlaceIn(place);

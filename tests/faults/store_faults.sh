@@ -8,6 +8,8 @@
 #   no_rename_no_link     backups where neither renameat2 nor link works
 #   state_parent_flushed  a state folder made by a run that was killed is
 #                         flushed into its parent by the next run
+#   store_swapped         the store's qvu/ swapped for a symlink while a set
+#                         runs: the backup still lands in the store
 #   interrupted_save      a set killed as it writes the save: the next
 #                         reading verb finishes it and says so; on a
 #                         read-only disk it says that it waits
@@ -144,6 +146,37 @@ case $case in
       "$qvu" set "$save" 1 ore=9999 --wait 0 >/dev/null 2>"$work/err" ||
       fail "set: $(cat "$work/err")"
     flushed "$work/top" || fail "the folder above the state folder was never flushed"
+    ;;
+  store_swapped)
+    needs_strace
+    q set "$save" 1 ore=1
+    # Stopped where it makes the backup's copy, after it has checked the
+    # store's folders; meanwhile qvu/ becomes a symlink to a folder like
+    # it, as another user with write access above it could do.
+    strace -f -qq -o "$work/trace" "$qvu" set "$save" 1 ore=2 --wait 0 >/dev/null 2>&1 ||
+      fail "the traced set failed"
+    first=$(sed -E 's/^[0-9]+ +//' "$work/trace" | grep -m1 -n -F '.tmp.' | cut -d: -f1)
+    [[ -n $first ]] || fail "no call makes a temporary"
+    name=$(sed -E 's/^[0-9]+ +//' "$work/trace" | sed -n "${first}p" | sed 's/(.*//')
+    nth=$(sed -E 's/^[0-9]+ +//' "$work/trace" | sed -n "1,${first}p" | grep -c "^$name(")
+    strace -f -qq -o "$work/stopped" -e trace="$name" -e inject="$name:signal=SIGSTOP:when=$nth" \
+      "$qvu" set "$save" 1 ore=3 --wait 0 >/dev/null 2>"$work/err" &
+    holder=$!
+    for _ in $(seq 200); do
+      grep -q 'stopped by SIGSTOP' "$work/stopped" 2>/dev/null && break
+      sleep 0.05
+    done
+    grep -q 'stopped by SIGSTOP' "$work/stopped" || fail "the set never stopped"
+    pid=$(grep -m1 'stopped by SIGSTOP' "$work/stopped" | cut -d' ' -f1)
+    before=$(find "$XDG_STATE_HOME/qvu" -name '*.bak' | wc -l)
+    mv "$XDG_STATE_HOME/qvu" "$XDG_STATE_HOME/qvu.real"
+    cp -a "$XDG_STATE_HOME/qvu.real" "$work/elsewhere"
+    ln -s "$work/elsewhere" "$XDG_STATE_HOME/qvu"
+    kill -CONT "$pid"
+    wait "$holder" || true
+    holder=
+    [[ $(find "$work/elsewhere" -name '*.bak' | wc -l) == "$before" ]] ||
+      fail "the backup went through the symlink, into another folder"
     ;;
   interrupted_save)
     needs_strace
