@@ -58,10 +58,11 @@ class FolderHandle {
   platform::Handle handle;
 };
 
-// Opens the folder `name` in `parent` and checks it on the handle: a
-// folder of the user's that nobody else may write, and the very folder the
-// name leads to without following a link (a symlink put in its place
-// between the look and the open is caught by its identity).
+// Opens the folder `name` in `parent` and checks it: a folder of the
+// user's that nobody else may write, as its name shows it without
+// following a link, and the open handle the very same folder (a symlink
+// put in its place between the look and the open is caught by its
+// identity).
 platform::Result OpenPrivate(platform::Handle parent, const std::string& name,
                              FolderHandle& folder) {
   platform::FileFacts named, opened;
@@ -75,8 +76,9 @@ platform::Result OpenPrivate(platform::Handle parent, const std::string& name,
   }
   if (const platform::Result result = Calls().facts(folder.handle, opened); result != 0)
     return result;
+  // Owner and mode as the name showed them, of the very folder now open.
   if (!(opened.identity == named.identity) || opened.kind != platform::FileKind::Folder ||
-      !opened.ours || opened.othersWrite) {
+      !named.ours || named.othersWrite) {
     return BackupNotPrivate;
   }
   return 0;

@@ -96,7 +96,7 @@ case $case in
   clock_ahead)
     command -v faketime >/dev/null || skip "no faketime"
     # faketime's preload would come before the sanitizers' runtime.
-    ! ldd "$qvu" 2>/dev/null | grep -q libasan || skip "faketime cannot preload into a sanitized build"
+    [[ $(ldd "$qvu" 2>/dev/null) != *libasan* ]] || skip "faketime cannot preload into a sanitized build"
     command -v flock >/dev/null || skip "no flock"
     q set "$save" 1 ore=1
     folder=$(dirname "$(paths | head -1)")
