@@ -46,18 +46,6 @@ platform::LockWait NamingWait() {
   return wait;
 }
 
-// An open folder of the store, closed with it.
-class FolderHandle {
- public:
-  FolderHandle() = default;
-  ~FolderHandle() {
-    if (handle.isOpen()) Calls().close(handle);
-  }
-  FolderHandle(const FolderHandle&) = delete;
-  FolderHandle& operator=(const FolderHandle&) = delete;
-  platform::Handle handle;
-};
-
 // Opens the folder `name` in `parent` and checks it: a folder of the
 // user's that nobody else may write, as its name shows it without
 // following a link, and the open handle the very same folder (a symlink
@@ -183,17 +171,14 @@ platform::Result NameInFolder(platform::Temporary& temporary, platform::Handle f
   return result;
 }
 
-// Whether the temporary just made lies in the folder `folder` is open on:
-// a path of the store renamed or linked elsewhere meanwhile would have put
-// it in another folder.
-bool MadeIn(platform::Temporary& temporary, platform::Handle folder) {
+}  // namespace
+
+bool MadeInFolder(platform::Temporary& temporary, platform::Handle folder) {
   platform::FileFacts made, named;
   return Calls().facts(temporary.file().handle, made) == 0 &&
          Calls().nameFacts(folder, platform::lastPart(temporary.file().path), false, named) == 0 &&
          named.identity == made.identity;
 }
-
-}  // namespace
 
 platform::Result NameInStore(platform::Temporary& temporary, const std::string& storeFolder,
                              const std::string& to) {
@@ -425,11 +410,12 @@ platform::Result ListIn(const SavePlace& place, bool tidy, std::vector<Stamped>&
   return 0;
 }
 
-// Opens a file of the store for reading.
-platform::Result OpenStored(const std::string& path, platform::RecordFile& file) {
-  assignFile(file, path, SavedGameSize);
+// Opens a backup for reading, through the store folder as it was checked.
+platform::Result OpenStored(const SavePlace& place, const BackupEntry& entry,
+                            platform::RecordFile& file) {
+  assignFile(file, entry.path, SavedGameSize);
   file.readOnly = true;
-  return resetFile(file);
+  return Calls().open(place.store->handle, entry.name, platform::Access::Read, file.handle);
 }
 
 // The newest backup when it holds what the save holds, made durable: it
@@ -438,13 +424,13 @@ platform::Result ReuseNewest(const SavePlace& place, const Stamped& newest,
                              const platform::RecordFile& save, bool& reused) {
   reused = false;
   platform::RecordFile stored;
-  if (OpenStored(newest.entry.path, stored) != 0) return 0;
+  if (OpenStored(place, newest.entry, stored) != 0) return 0;
   bool same = false;
   platform::Result result = platform::sameContent(save, stored, same);
   if (result == 0 && same) result = platform::syncFile(stored);
   closeFile(stored);
   if (result != 0 || !same) return result;
-  if (const platform::Result synced = platform::syncFolder(place.storeFolder); synced != 0)
+  if (const platform::Result synced = Calls().flushFolder(place.store->handle); synced != 0)
     return synced;
   reused = true;
   return 0;
@@ -483,7 +469,9 @@ void Prune(const SavePlace& place, const std::string& keep) {
   if (removed) platform::syncFolder(place.storeFolder);
 }
 
-IntentPlace IntentPlaceIn(const SavePlace& place) { return {place.storeFolder, place.safeName}; }
+IntentPlace IntentPlaceIn(const SavePlace& place) {
+  return {place.storeFolder, place.safeName, place.store};
+}
 
 }  // namespace
 
@@ -529,7 +517,7 @@ platform::Result StoreBackup(const std::string& savePath, const platform::Record
         opened != 0) {
       return opened;
     }
-    if (!MadeIn(temporary, place.store->handle)) return BackupNotPrivate;
+    if (!MadeInFolder(temporary, place.store->handle)) return BackupNotPrivate;
     platform::RecordFile& copy = temporary.file();
     result = platform::copyContent(save, copy, wait.stopPoint);
     if (result == 0) result = platform::syncFile(copy);
@@ -585,15 +573,19 @@ namespace {
 // Opens the backup the request names (or the newest not made by a restore).
 platform::Result OpenChosen(const RestoreRequest& request, platform::RecordFile& backup,
                             std::string& name) {
-  std::vector<BackupEntry> backups;
-  if (const platform::Result result = ListBackups(request.savePath, backups); result != 0)
+  SavePlace place;
+  std::vector<Stamped> backups;
+  if (platform::Result result = PlaceOf(request.savePath, false, place);
+      result != 0 || (result = ListIn(place, false, backups)) != 0) {
     return result;
-  const auto chosen = std::find_if(backups.begin(), backups.end(), [&](const BackupEntry& entry) {
-    return !request.which.empty() ? entry.name == request.which : !entry.madeByRestore;
+  }
+  const auto chosen = std::find_if(backups.begin(), backups.end(), [&](const Stamped& stored) {
+    return !request.which.empty() ? stored.entry.name == request.which
+                                  : !stored.entry.madeByRestore;
   });
   if (chosen == backups.end()) return !request.which.empty() ? 2 : BackupNoneToRestore;
-  name = chosen->name;
-  return OpenStored(chosen->path, backup);
+  name = chosen->entry.name;
+  return OpenStored(place, chosen->entry, backup);
 }
 
 // The save is missing: made from the backup under a temporary name beside

@@ -51,6 +51,10 @@ Result StoreBackup(const std::string& savePath, const platform::RecordFile& save
 // A new file in a folder of the store, locked for as long as it is open,
 // so that the tidy of temporaries left by programs that ended leaves it be.
 Result MakeStoreTemporary(platform::Temporary& temporary, const std::string& folder);
+// Whether the store's temporary just made lies in the folder `folder` is
+// open on: a path of the store renamed or linked elsewhere meanwhile would
+// have put it in another folder.
+bool MadeInFolder(platform::Temporary& temporary, platform::Handle folder);
 // Gives the temporary the name `to` only if no file has it (DosFileExists): by
 // renameat2 or a link, else, where neither works, by a look and a rename
 // under the exclusive lock of `storeFolder`'s lock file, which every qvu

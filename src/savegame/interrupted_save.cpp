@@ -15,8 +15,45 @@ constexpr const char* IntentSuffix = ".intent";
 // An intent holds at most a record's bytes and a few names.
 constexpr std::size_t LongestIntent = 4 * SavedGameSize;
 
-std::string IntentPath(const IntentPlace& place) {
-  return platform::joinPath(place.storeFolder, place.series + IntentSuffix);
+const platform::SystemCalls& Calls() { return platform::systemCalls(); }
+
+// A file of the store folder as the calls take it: a name in the folder's
+// handle, or (without one) the whole path.
+struct InStore {
+  platform::Handle folder;
+  std::string name;
+  std::string path;  // for messages
+};
+
+InStore In(const IntentPlace& place, const std::string& name) {
+  const std::string path = platform::joinPath(place.storeFolder, name);
+  if (place.folder) return {place.folder->handle, name, path};
+  return {platform::CurrentFolder, path, path};
+}
+
+InStore IntentFile(const IntentPlace& place) { return In(place, place.series + IntentSuffix); }
+
+// The whole of the intent file (at most LongestIntent bytes).
+platform::Result ReadIntent(const IntentPlace& place, platform::ByteBuffer& bytes) {
+  const InStore file = IntentFile(place);
+  platform::RecordFile opened;
+  if (const platform::Result result =
+          Calls().open(file.folder, file.name, platform::Access::Read, opened.handle);
+      result != 0) {
+    return result;
+  }
+  opened.path = file.path;
+  std::uint64_t size = 0;
+  platform::Result result = platform::fileSize(opened, size);
+  if (result == 0 && size > LongestIntent) result = 8;
+  std::size_t got = 0;
+  if (result == 0) {
+    bytes.resize(static_cast<std::size_t>(size));
+    result = platform::readFileAt(opened, bytes.data(), bytes.size(), 0, got);
+  }
+  if (result == 0 && got != bytes.size()) result = platform::DosReadPastEnd;
+  closeFile(opened);
+  return result;
 }
 
 // Up to `size` bytes of the file at the offset, zeros past its end.
@@ -33,9 +70,10 @@ platform::Result ReadPiece(const platform::RecordFile& file, std::uint8_t* into,
 
 platform::Result OpenBackup(const IntentPlace& place, const std::string& name,
                             platform::RecordFile& file) {
-  assignFile(file, platform::joinPath(place.storeFolder, name), SavedGameSize);
+  const InStore backup = In(place, name);
+  assignFile(file, backup.path, SavedGameSize);
   file.readOnly = true;
-  return resetFile(file);
+  return Calls().open(backup.folder, backup.name, platform::Access::Read, file.handle);
 }
 
 // Whether the save as found is our torn write (every byte old or
@@ -67,6 +105,10 @@ platform::Result CheckSave(const Intent& intent, const platform::RecordFile& sav
 
 }  // namespace
 
+FolderHandle::~FolderHandle() {
+  if (handle.isOpen()) Calls().close(handle);
+}
+
 platform::Result RecordIntent(const IntentPlace& place, const Intent& intent) {
   const std::vector<unsigned char> bytes = EncodeIntent(intent);
   // Removed on every way out but its naming; locked while it is written.
@@ -75,19 +117,39 @@ platform::Result RecordIntent(const IntentPlace& place, const Intent& intent) {
       result != 0) {
     return result;
   }
+  if (place.folder && !MadeInFolder(temporary, place.folder->handle)) return BackupNotPrivate;
   platform::RecordFile& file = temporary.file();
   platform::Result result = platform::writeAllAt(file, bytes.data(), bytes.size(), 0);
   if (result == 0) result = platform::syncFile(file);
   if (const platform::Result closed = closeFile(file); result == 0) result = closed;
-  if (result == 0) result = temporary.name(IntentPath(place), true);
   if (result != 0) return result;
-  return platform::syncFolder(place.storeFolder);
+  const InStore named = IntentFile(place);
+  if (!place.folder) {
+    if (const platform::Result renamed = temporary.name(named.path, true); renamed != 0)
+      return renamed;
+    return platform::syncFolder(place.storeFolder);
+  }
+  const std::string from = platform::lastPart(temporary.file().path);
+  if (const platform::Result renamed =
+          Calls().renameReplacing(named.folder, from, named.folder, named.name);
+      renamed != 0) {
+    return renamed;
+  }
+  // Nothing is left under its temporary name to remove.
+  temporary.discard();
+  return Calls().flushFolder(named.folder);
 }
 
-void DropIntent(const IntentPlace& place) { platform::removeFile(IntentPath(place)); }
+void DropIntent(const IntentPlace& place) {
+  const InStore file = IntentFile(place);
+  Calls().remove(file.folder, file.name);
+}
 
 bool IntentWaits(const IntentPlace& place) {
-  return !place.storeFolder.empty() && platform::pathExists(IntentPath(place));
+  if (place.storeFolder.empty()) return false;
+  const InStore file = IntentFile(place);
+  platform::FileFacts facts;
+  return Calls().nameFacts(file.folder, file.name, false, facts) == 0;
 }
 
 platform::Result SettleIntent(const IntentPlace& place, platform::RecordFile& save,
@@ -95,9 +157,7 @@ platform::Result SettleIntent(const IntentPlace& place, platform::RecordFile& sa
   settled = Settled::Nothing;
   if (place.storeFolder.empty()) return 0;
   platform::ByteBuffer bytes;
-  if (const platform::Result result =
-          platform::readSmallFile(IntentPath(place), bytes, LongestIntent);
-      result != 0) {
+  if (const platform::Result result = ReadIntent(place, bytes); result != 0) {
     return result == 2 ? 0 : result;
   }
   Intent intent;

@@ -5,17 +5,30 @@
 // written since.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "intent.h"
 #include "system/record_file.h"
 #include "system/result.h"
 
+// An open folder of the store, closed with it.
+class FolderHandle {
+ public:
+  FolderHandle() = default;
+  ~FolderHandle();
+  FolderHandle(const FolderHandle&) = delete;
+  FolderHandle& operator=(const FolderHandle&) = delete;
+  platform::Handle handle;
+};
+
 // Where the intent of one save is kept: its store folder, and the series
-// name of its backups there.
+// name of its backups there. Every step on the intent and the backups it
+// names goes through `folder`, the store folder as it was checked.
 struct IntentPlace {
   std::string storeFolder;  // "" when the save has no store folder yet
   std::string series;
+  std::shared_ptr<FolderHandle> folder;
 };
 
 // Writes the intent whole under a temporary name, flushes it, names it
