@@ -56,7 +56,10 @@ platform::Result OpenPrivate(platform::Handle parent, const std::string& name,
   platform::FileFacts named, opened;
   if (const platform::Result result = Calls().nameFacts(parent, name, false, named); result != 0)
     return result;
-  if (named.kind != platform::FileKind::Folder) return BackupNotPrivate;
+  // A symlink may lead anywhere, into another user's folder too.
+  if (named.kind == platform::FileKind::Link) return BackupNotPrivate;
+  if (named.kind != platform::FileKind::Folder) return 3;
+  if (!named.ours || named.othersWrite) return BackupNotPrivate;
   if (const platform::Result result =
           Calls().open(parent, name, platform::Access::Folder, folder.handle);
       result != 0) {
@@ -65,8 +68,7 @@ platform::Result OpenPrivate(platform::Handle parent, const std::string& name,
   if (const platform::Result result = Calls().facts(folder.handle, opened); result != 0)
     return result;
   // Owner and mode as the name showed them, of the very folder now open.
-  if (!(opened.identity == named.identity) || opened.kind != platform::FileKind::Folder ||
-      !named.ours || named.othersWrite) {
+  if (!(opened.identity == named.identity) || opened.kind != platform::FileKind::Folder) {
     return BackupNotPrivate;
   }
   return 0;
@@ -76,24 +78,24 @@ platform::Result OpenPrivate(platform::Handle parent, const std::string& name,
 // by one that ended before it was done: it goes, whatever the clock says.
 // Where the file system has no locks, one older than TemporaryLifetime
 // (by the open file's own time) goes.
-void TidyTemporary(const std::string& path) {
+void TidyTemporary(platform::Handle folder, const std::string& name) {
   platform::Handle file;
-  if (Calls().open(platform::CurrentFolder, path, platform::Access::Read, file) != 0) return;
+  if (Calls().open(folder, name, platform::Access::Read, file) != 0) return;
   bool held = false;
   if (Calls().lock(file, platform::LockKind::Exclusive, held) == 0 && !held) {
     // Taken, or no locks here: a second open tells them apart.
     bool locks = false;
     platform::Handle again;
-    if (Calls().open(platform::CurrentFolder, path, platform::Access::Read, again) == 0) {
+    if (Calls().open(folder, name, platform::Access::Read, again) == 0) {
       Calls().lock(again, platform::LockKind::Exclusive, locks);
       Calls().close(again);
     }
     platform::FileFacts facts, named;
     const bool same = Calls().facts(file, facts) == 0 &&
-                      Calls().nameFacts(platform::CurrentFolder, path, false, named) == 0 &&
+                      Calls().nameFacts(folder, name, false, named) == 0 &&
                       named.identity == facts.identity;
     if (same && (locks || Calls().now() - facts.modified > TemporaryLifetime)) {
-      Calls().remove(platform::CurrentFolder, path);
+      Calls().remove(folder, name);
     }
   }
   Calls().close(file);
@@ -101,9 +103,10 @@ void TidyTemporary(const std::string& path) {
 
 }  // namespace
 
-platform::Result MakeStoreTemporary(platform::Temporary& temporary, const std::string& folder) {
+platform::Result MakeStoreTemporary(platform::Temporary& temporary, platform::Handle in,
+                                    const std::string& folder) {
   for (int tries = 0; tries < 100; ++tries) {
-    if (const platform::Result result = temporary.make(folder, TemporaryStem, PrivateFile);
+    if (const platform::Result result = temporary.make(folder, TemporaryStem, PrivateFile, in);
         result != 0) {
       return result;
     }
@@ -114,7 +117,10 @@ platform::Result MakeStoreTemporary(platform::Temporary& temporary, const std::s
     if (result == 0 && !held) result = Calls().facts(file, facts);
     // A tidy that found it before the lock may have removed it: another.
     if (result == 0 && !held &&
-        Calls().nameFacts(platform::CurrentFolder, temporary.file().path, false, named) == 0 &&
+        Calls().nameFacts(in,
+                          in == platform::CurrentFolder ? temporary.file().path
+                                                        : platform::lastPart(temporary.file().path),
+                          false, named) == 0 &&
         named.identity == facts.identity) {
       return 0;
     }
@@ -167,27 +173,18 @@ platform::Result NameInFolder(platform::Temporary& temporary, platform::Handle f
                            [&] { return Calls().renameReplacing(folder, from, folder, to); });
   }
   // Nothing is left under its temporary name to remove.
-  if (result == 0) temporary.discard();
+  if (result == 0) temporary.named();
   return result;
 }
 
 }  // namespace
 
-bool MadeInFolder(platform::Temporary& temporary, platform::Handle folder) {
-  platform::FileFacts made, named;
-  return Calls().facts(temporary.file().handle, made) == 0 &&
-         Calls().nameFacts(folder, platform::lastPart(temporary.file().path), false, named) == 0 &&
-         named.identity == made.identity;
-}
-
-platform::Result NameInStore(platform::Temporary& temporary, const std::string& storeFolder,
+platform::Result NameInStore(platform::Temporary& temporary, platform::Handle store,
                              const std::string& to) {
   const platform::Result result = temporary.name(to);
-  if ((result != 5 && result != platform::DosInvalidFunction) || storeFolder.empty()) {
-    return result;
-  }
-  return NameUnderLock(platform::CurrentFolder, platform::joinPath(storeFolder, NamingLock),
-                       platform::CurrentFolder, to, [&] { return temporary.name(to, true); });
+  if ((result != 5 && result != platform::DosInvalidFunction) || !store.isOpen()) return result;
+  return NameUnderLock(store, NamingLock, platform::CurrentFolder, to,
+                       [&] { return temporary.name(to, true); });
 }
 
 namespace {
@@ -205,8 +202,9 @@ struct SavePlace {
   std::string storeFolder;  // "" while there is none
   std::string safeName;     // with the suffix of its series
   // The store folder, walked to by handles from qvu/ down and checked on
-  // each: the backup's copy is made, named and flushed in this folder,
-  // whatever is renamed or linked in place of the path meanwhile.
+  // each (its parents held open with it): every file of the store is made,
+  // named, listed, removed and flushed in this folder, whatever is renamed
+  // or linked in place of the path meanwhile. Null while there is none.
   std::shared_ptr<FolderHandle> store;
 };
 
@@ -215,43 +213,49 @@ platform::Result StoreRoot(std::string& state) {
   return platform::stateFolder(state) ? 0 : BackupNoHome;
 }
 
-// A folder of the store that may be used: a folder (no symlink), the
-// user's, written by nobody else. A missing one is made when `make`;
-// `exists` tells whether it is there now.
-platform::Result PrivateFolderAt(const std::string& path, bool make, bool& exists) {
-  platform::FolderCheck check;
-  if (const platform::Result result = platform::inspectFolder(path, check); result != 0)
-    return result;
-  if (!check.exists && make) {
-    if (const platform::Result result = platform::makeFolder(path, PrivateFolder); result != 0)
-      return result;
-    if (const platform::Result result = platform::inspectFolder(path, check); result != 0)
-      return result;
+// The folder `name` of the store in `parent`, opened and checked (see
+// OpenPrivate); a missing one is made when `make`, else `folder` stays
+// closed. Anything but a folder of the user's alone is BackupNotPrivate.
+platform::Result OpenStoreFolder(const std::shared_ptr<FolderHandle>& parent,
+                                 const std::string& name, bool make,
+                                 std::shared_ptr<FolderHandle>& folder) {
+  folder = std::make_shared<FolderHandle>();
+  platform::Result result = OpenPrivate(parent->handle, name, *folder);
+  if (result == 2 && make) {
+    result = Calls().makeFolder(parent->handle, name, PrivateFolder);
+    if (result == 0 || result == platform::DosFileExists) {
+      result = OpenPrivate(parent->handle, name, *folder);
+    }
   }
-  exists = check.exists;
-  if (!check.exists) return 0;
-  // A symlink may lead anywhere, into another user's folder too.
-  if (!check.folder) return check.symlink ? BackupNotPrivate : 3;
-  return check.ours && !check.othersWrite ? 0 : BackupNotPrivate;
+  if (result == 2 && !make) {
+    folder.reset();
+    return 0;
+  }
+  // Gone between the look and the open: something is at work in the store.
+  if (result == 2) return BackupNotPrivate;
+  if (result != 0) return result;
+  folder->parent = parent;
+  return 0;
 }
 
-// Writes a small file complete under a temporary name, then gives it its
-// name, never replacing one (DosFileExists), or, with `replace`, replacing
-// what has it.
-platform::Result WriteNote(const std::string& folder, const std::string& name,
-                           const std::string& text, bool replace) {
+// Writes a small file complete under a temporary name in the folder, then
+// gives it its name, never replacing one (DosFileExists), or, with
+// `replace`, replacing what has it.
+platform::Result WriteNote(platform::Handle folder, const std::string& folderPath,
+                           const std::string& name, const std::string& text, bool replace) {
   platform::Temporary temporary;
-  if (const platform::Result result = MakeStoreTemporary(temporary, folder); result != 0) {
+  if (const platform::Result result = MakeStoreTemporary(temporary, folder, folderPath);
+      result != 0) {
     return result;
   }
   platform::RecordFile& file = temporary.file();
   platform::Result result = platform::writeAllAt(file, text.data(), text.size(), 0);
   if (result == 0) result = platform::syncFile(file);
   if (const platform::Result closed = closeFile(file); result == 0) result = closed;
-  if (result == 0) {
-    const std::string path = platform::joinPath(folder, name);
-    result = replace ? temporary.name(path, true) : NameInStore(temporary, folder, path);
-  }
+  if (result != 0) return result;
+  if (!replace) return NameInFolder(temporary, folder, name);
+  result = Calls().renameReplacing(folder, platform::lastPart(file.path), folder, name);
+  if (result == 0) temporary.named();
   return result;
 }
 
@@ -260,12 +264,12 @@ enum class Claim { Ours, Another, Missing };
 // Whether the note in the folder says `text` (or says nothing: a note left
 // empty by a program that ended while making it). With `make`, a missing
 // or empty note is written first.
-platform::Result ClaimNote(const std::string& folder, const std::string& name,
-                           const std::string& text, bool make, Claim& claim) {
+platform::Result ClaimNote(platform::Handle folder, const std::string& folderPath,
+                           const std::string& name, const std::string& text, bool make,
+                           Claim& claim) {
   for (int tries = 0; tries < 2; ++tries) {
     ByteBuffer held;
-    const platform::Result result =
-        platform::readSmallFile(platform::joinPath(folder, name), held, LongestNote);
+    const platform::Result result = platform::readSmallFile(folder, name, held, LongestNote);
     if (result == 0 && !held.empty()) {
       claim = std::string(held.begin(), held.end()) == text ? Claim::Ours : Claim::Another;
       return 0;
@@ -278,7 +282,7 @@ platform::Result ClaimNote(const std::string& folder, const std::string& name,
     }
     claim = Claim::Missing;
     if (!make) return 0;
-    const platform::Result written = WriteNote(folder, name, text, result == 0);
+    const platform::Result written = WriteNote(folder, folderPath, name, text, result == 0);
     // Another program wrote it first: read what it says.
     if (written != 0 && written != platform::DosFileExists) return written;
   }
@@ -289,8 +293,9 @@ platform::Result ClaimNote(const std::string& folder, const std::string& name,
 // Finds (with `make`, makes) the store's folder of the save and the series
 // of its backups in it: the first folder whose note names the save's
 // folder, and for a cut name the first series whose note names the save.
-// Every folder from qvu/ down must be private. With `make` every store
-// folder is synced into its parent, whoever made it.
+// Every folder from qvu/ down is opened in its parent's handle and must be
+// private. With `make` every store folder is synced into its parent,
+// whoever made it.
 platform::Result PlaceOf(const std::string& savePath, bool make, SavePlace& place) {
   const std::string folder = platform::parentFolder(savePath);
   place.saveName = platform::lastPart(savePath);
@@ -311,53 +316,53 @@ platform::Result PlaceOf(const std::string& savePath, bool make, SavePlace& plac
   }
   const std::string qvu = platform::joinPath(state, "qvu");
   place.storeRoot = platform::joinPath(qvu, "backups");
-  bool exists = false;
-  for (const std::string& path : {qvu, place.storeRoot}) {
-    if (const platform::Result result = PrivateFolderAt(path, make, exists); result != 0)
-      return result;
-    if (!exists) return 0;
+  // The state folder may be shared and anybody's: only what lies below it
+  // must be the user's alone.
+  auto stateFolder = std::make_shared<FolderHandle>();
+  if (const platform::Result result = Calls().open(platform::CurrentFolder, state,
+                                                   platform::Access::Folder, stateFolder->handle);
+      result != 0) {
+    return (result == 2 || result == 3) && !make ? platform::Result(0) : result;
+  }
+  std::shared_ptr<FolderHandle> qvuFolder, root;
+  if (platform::Result result = OpenStoreFolder(stateFolder, "qvu", make, qvuFolder);
+      result != 0 || !qvuFolder ||
+      (result = OpenStoreFolder(qvuFolder, "backups", make, root)) != 0 || !root) {
+    return result;
   }
   if (make) {
     // Each folder of the store synced into its parent, whoever made it, from
     // the folder above the state folder down: a run killed after making one
     // may have left its name unflushed.
-    for (const std::string& path : {platform::parentFolder(state), state, qvu}) {
-      if (const platform::Result result = platform::syncFolder(path); result != 0) return result;
-    }
+    platform::Result result = platform::syncFolder(platform::parentFolder(state));
+    if (result == 0) result = Calls().flushFolder(stateFolder->handle);
+    if (result == 0) result = Calls().flushFolder(qvuFolder->handle);
+    if (result != 0) return result;
   }
   const std::string note = place.savesFolder + "\n";
   const std::string base = store_names::FolderName(place.savesFolder);
   for (unsigned n = 1;; ++n) {
-    const std::string candidate =
-        platform::joinPath(place.storeRoot, store_names::WithSuffix(base, n, '-'));
-    if (const platform::Result result = PrivateFolderAt(candidate, make, exists); result != 0)
+    const std::string name = store_names::WithSuffix(base, n, '-');
+    const std::string candidate = platform::joinPath(place.storeRoot, name);
+    std::shared_ptr<FolderHandle> opened;
+    if (const platform::Result result = OpenStoreFolder(root, name, make, opened); result != 0)
       return result;
-    if (!exists) return 0;
+    if (!opened) return 0;
     Claim claim;
-    if (const platform::Result result = ClaimNote(candidate, FolderNote, note, make, claim);
+    if (const platform::Result result =
+            ClaimNote(opened->handle, candidate, FolderNote, note, make, claim);
         result != 0) {
       return result;
     }
     // A folder of the store's own without a note yet is the save folder's.
     if (claim == Claim::Another) continue;
     place.storeFolder = candidate;
+    place.store = std::move(opened);
     break;
   }
   if (make) {
-    if (const platform::Result result = platform::syncFolder(place.storeRoot); result != 0)
+    if (const platform::Result result = Calls().flushFolder(root->handle); result != 0)
       return result;
-  }
-  {
-    FolderHandle stateFolder, qvuFolder, root;
-    place.store = std::make_shared<FolderHandle>();
-    platform::Result result =
-        Calls().open(platform::CurrentFolder, state, platform::Access::Folder, stateFolder.handle);
-    if (result == 0) result = OpenPrivate(stateFolder.handle, "qvu", qvuFolder);
-    if (result == 0) result = OpenPrivate(qvuFolder.handle, "backups", root);
-    if (result == 0) {
-      result = OpenPrivate(root.handle, platform::lastPart(place.storeFolder), *place.store);
-    }
-    if (result != 0) return result == 2 || result == 3 ? BackupNotPrivate : result;
   }
   const std::string safe = store_names::SafeName(place.saveName);
   place.safeName = safe;
@@ -366,7 +371,8 @@ platform::Result PlaceOf(const std::string& savePath, bool make, SavePlace& plac
     const std::string series = store_names::WithSuffix(safe, n, '~');
     Claim claim;
     if (const platform::Result result =
-            ClaimNote(place.storeFolder, series + NameNote, place.saveName + "\n", make, claim);
+            ClaimNote(place.store->handle, place.storeFolder, series + NameNote,
+                      place.saveName + "\n", make, claim);
         result != 0) {
       return result;
     }
@@ -380,9 +386,9 @@ platform::Result PlaceOf(const std::string& savePath, bool make, SavePlace& plac
 // programs which ended early left behind go.
 platform::Result ListIn(const SavePlace& place, bool tidy, std::vector<Stamped>& newestFirst) {
   newestFirst.clear();
-  if (place.storeFolder.empty()) return 0;
+  if (!place.store) return 0;
   std::vector<platform::FolderEntry> entries;
-  if (const platform::Result result = platform::listFolder(place.storeFolder, entries);
+  if (const platform::Result result = platform::listFolder(place.store->handle, ".", entries);
       result != 0) {
     return result;
   }
@@ -390,7 +396,7 @@ platform::Result ListIn(const SavePlace& place, bool tidy, std::vector<Stamped>&
   for (const auto& entry : entries) {
     if (!entry.regular) continue;
     if (entry.name.starts_with(temporary)) {
-      if (tidy) TidyTemporary(platform::joinPath(place.storeFolder, entry.name));
+      if (tidy) TidyTemporary(place.store->handle, entry.name);
       continue;
     }
     if (auto name = store_names::ParseBackupName(entry.name, place.safeName)) {
@@ -463,10 +469,10 @@ void Prune(const SavePlace& place, const std::string& keep) {
   for (const Stamped& backup : backups) {
     if (backup.entry.name == keep) continue;
     if (++kept <= static_cast<std::size_t>(BackupsKept)) continue;
-    platform::removeFile(backup.entry.path);
+    Calls().remove(place.store->handle, backup.entry.name);
     removed = true;
   }
-  if (removed) platform::syncFolder(place.storeFolder);
+  if (removed) Calls().flushFolder(place.store->handle);
 }
 
 IntentPlace IntentPlaceIn(const SavePlace& place) {
@@ -513,11 +519,11 @@ platform::Result StoreBackup(const std::string& savePath, const platform::Record
     // Removed on every way out but its naming, a signal's too; locked
     // while it is written.
     platform::Temporary temporary;
-    if (const platform::Result opened = MakeStoreTemporary(temporary, place.storeFolder);
+    if (const platform::Result opened =
+            MakeStoreTemporary(temporary, place.store->handle, place.storeFolder);
         opened != 0) {
       return opened;
     }
-    if (!MadeInFolder(temporary, place.store->handle)) return BackupNotPrivate;
     platform::RecordFile& copy = temporary.file();
     result = platform::copyContent(save, copy, wait.stopPoint);
     if (result == 0) result = platform::syncFile(copy);
@@ -609,7 +615,7 @@ platform::Result RestoreMissing(const RestoreRequest& request, RestoreOutcome& o
     if (const platform::Result closed = closeFile(made); result == 0) result = closed;
     if (result == 0 && request.wait.stopPoint) request.wait.stopPoint();
     if (result == 0) {
-      result = NameInStore(temporary, place.storeFolder,
+      result = NameInStore(temporary, place.store ? place.store->handle : platform::Handle(),
                            platform::joinPath(place.savesFolder, place.saveName));
     }
   }
@@ -676,7 +682,7 @@ platform::Result WriteRestored(const RestoreRequest& request, const platform::Re
 // The backups beyond the newest BackupsKept, but `keep`.
 void PruneAll(const std::string& savePath, const std::string& keep) {
   SavePlace place;
-  if (PlaceOf(savePath, false, place) == 0 && !place.storeFolder.empty()) Prune(place, keep);
+  if (PlaceOf(savePath, false, place) == 0 && place.store) Prune(place, keep);
 }
 
 }  // namespace

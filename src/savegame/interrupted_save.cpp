@@ -113,11 +113,12 @@ platform::Result RecordIntent(const IntentPlace& place, const Intent& intent) {
   const std::vector<unsigned char> bytes = EncodeIntent(intent);
   // Removed on every way out but its naming; locked while it is written.
   platform::Temporary temporary;
-  if (const platform::Result result = MakeStoreTemporary(temporary, place.storeFolder);
+  if (const platform::Result result = MakeStoreTemporary(
+          temporary, place.folder ? place.folder->handle : platform::CurrentFolder,
+          place.storeFolder);
       result != 0) {
     return result;
   }
-  if (place.folder && !MadeInFolder(temporary, place.folder->handle)) return BackupNotPrivate;
   platform::RecordFile& file = temporary.file();
   platform::Result result = platform::writeAllAt(file, bytes.data(), bytes.size(), 0);
   if (result == 0) result = platform::syncFile(file);
@@ -136,7 +137,7 @@ platform::Result RecordIntent(const IntentPlace& place, const Intent& intent) {
     return renamed;
   }
   // Nothing is left under its temporary name to remove.
-  temporary.discard();
+  temporary.named();
   return Calls().flushFolder(named.folder);
 }
 

@@ -51,9 +51,12 @@ int syncFolder(const std::string& path);
 int canonicalPath(const std::string& path, std::string& canonical);
 // The entries of a folder, without "." and "..", in no particular order.
 int listFolder(const std::string& path, std::vector<FolderEntry>& entries);
+// The same of the folder `name` in `folder` ("." for the folder itself).
+int listFolder(Handle folder, const std::string& name, std::vector<FolderEntry>& entries);
 int removeFile(const std::string& path);
 // The whole of a small regular file (at most `limit` bytes; more gives 8).
 int readSmallFile(const std::string& path, ByteBuffer& bytes, std::size_t limit);
+int readSmallFile(Handle folder, const std::string& name, ByteBuffer& bytes, std::size_t limit);
 // Which file the path leads to now (symlinks followed).
 int pathIdentity(const std::string& path, FileIdentity& identity);
 
@@ -91,9 +94,11 @@ int fileSize(const RecordFile& file, std::uint64_t& size);
 int syncFile(const RecordFile& file);
 // Makes a new empty file in the folder under a name of its own that starts
 // with "." and `stem` (never an existing file's), opened for reading and
-// writing, with `mode` less the umask; file.path is its path.
+// writing, with `mode` less the umask; file.path is its path. Made in the
+// folder `in` is open on when given (`folder` then only its path, for
+// messages), so that a path swapped meanwhile cannot take it elsewhere.
 int makeTemporary(const std::string& folder, const std::string& stem, unsigned mode,
-                  RecordFile& file);
+                  RecordFile& file, Handle in = CurrentFolder);
 // Gives a file the name `to` in the same folder only if no file has it:
 // an existing one gives DosFileExists and both names stay as they were.
 int renameNoReplace(const std::string& from, const std::string& to);
