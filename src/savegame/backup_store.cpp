@@ -624,9 +624,58 @@ platform::Result RestoreMissing(const RestoreRequest& request, RestoreOutcome& o
   return platform::syncFolder(place.savesFolder);
 }
 
+// The bytes of [from, to) that hold data in the file (not a hole).
+platform::Result DataWithin(const platform::RecordFile& file, std::uint64_t from, std::uint64_t to,
+                            std::uint64_t& bytes) {
+  bytes = 0;
+  for (std::uint64_t at = from; at < to;) {
+    std::uint64_t start = to, end = to;
+    if (const platform::Result result = Calls().nextData(file.handle, at, to, start, end);
+        result != 0) {
+      return result;
+    }
+    if (start >= to) break;
+    bytes += std::min(end, to) - start;
+    at = end;
+  }
+  return 0;
+}
+
+// Where the system cannot reserve: the free space must hold what the
+// backup's data adds to the save (its data where the save has a hole or
+// has ended), in whole pages, else the restore stops as a full disk would.
+platform::Result CheckSpaceFor(const platform::RecordFile& backup, const platform::RecordFile& save,
+                               std::uint64_t size) {
+  constexpr std::uint64_t Page = 4096;
+  std::uint64_t saveLength = 0, added = 0;
+  if (const platform::Result result = platform::fileSize(save, saveLength); result != 0)
+    return result;
+  for (std::uint64_t at = 0; at < size;) {
+    std::uint64_t start = size, end = size, held = 0;
+    if (const platform::Result result = Calls().nextData(backup.handle, at, size, start, end);
+        result != 0) {
+      return result;
+    }
+    if (start >= size) break;
+    if (const platform::Result result =
+            DataWithin(save, start, std::min(end, std::max(start, saveLength)), held);
+        result != 0) {
+      return result;
+    }
+    added += (end - start - held + Page - 1) / Page * Page;
+    at = end;
+  }
+  std::uint64_t free = 0;
+  const platform::Result result = Calls().freeSpace(save.handle, free);
+  // Nothing tells: the copy meets a full disk itself.
+  if (result == platform::DosInvalidFunction) return 0;
+  if (result != 0) return result;
+  return added > free ? platform::Result(platform::DosShortWrite) : platform::Result(0);
+}
+
 // The blocks the backup's data will take in the save, given to it before
-// a byte is copied, so that a full disk stops the restore there. Where the
-// system cannot reserve, the copy meets the full disk itself.
+// a byte is copied, so that a full disk stops the restore there; where
+// the system cannot reserve, the free space looked at instead.
 platform::Result ReserveFor(const platform::RecordFile& backup, const platform::RecordFile& save,
                             std::uint64_t size) {
   for (std::uint64_t at = 0; at < size;) {
@@ -638,7 +687,7 @@ platform::Result ReserveFor(const platform::RecordFile& backup, const platform::
     if (start >= size) break;
     if (const platform::Result result = Calls().reserve(save.handle, start, end - start);
         result != 0) {
-      return result == platform::DosInvalidFunction ? platform::Result(0) : result;
+      return result == platform::DosInvalidFunction ? CheckSpaceFor(backup, save, size) : result;
     }
     at = end;
   }

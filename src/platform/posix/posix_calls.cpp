@@ -8,6 +8,7 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -331,6 +332,14 @@ int reserve(Handle file, std::uint64_t from, std::uint64_t size) {
   return error == 0 ? 0 : dosNumber(error, true);
 }
 
+int freeSpace(Handle file, std::uint64_t& bytes) {
+  struct statvfs info {};
+  if (::fstatvfs(descriptor(file), &info) != 0) return errorNumber();
+  // The blocks left to a user who is not root.
+  bytes = static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
+  return 0;
+}
+
 std::uint64_t largestFile() {
   rlimit limit{};
   if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return UINT64_MAX;
@@ -428,6 +437,7 @@ const SystemCalls NativeSystemCalls = {
     .punchHole = extras::punchHole,
     .copyRange = extras::copyRange,
     .reserve = posix::reserve,
+    .freeSpace = posix::freeSpace,
     .largestFile = posix::largestFile,
     .executablePath = extras::executablePath,
     .currentFolder = posix::currentFolder,

@@ -165,6 +165,9 @@ struct SystemCalls {
   // The blocks of [from, from + size) given to the file now, so that a
   // write there cannot meet a full disk. DosInvalidFunction where it cannot.
   int (*reserve)(Handle file, std::uint64_t from, std::uint64_t size);
+  // The bytes that the file system holding the open file may still give
+  // this user. DosInvalidFunction where the system cannot tell.
+  int (*freeSpace)(Handle file, std::uint64_t& bytes);
   // The largest length a file of this process may reach (ulimit -f).
   std::uint64_t (*largestFile)();
 

@@ -373,6 +373,19 @@ int copyRange(Handle, Handle, std::uint64_t, std::size_t, std::size_t& copied) {
 
 int reserve(Handle, std::uint64_t, std::uint64_t) { return DosInvalidFunction; }
 
+int freeSpace(Handle file, std::uint64_t& bytes) {
+  std::string path;
+  if (const int result = finalPath(file, "", path); result != 0) return result;
+  // Asked of the folder that holds the file: the call takes a folder.
+  const std::size_t cut = path.find_last_of('\\');
+  if (cut != std::string::npos) path.resize(cut + 1);
+  ULARGE_INTEGER available{};
+  if (!::GetDiskFreeSpaceExW(nativePath(path).c_str(), &available, nullptr, nullptr))
+    return lastNumber();
+  bytes = available.QuadPart;
+  return 0;
+}
+
 // Windows has no limit of a process's file size.
 std::uint64_t largestFile() { return UINT64_MAX; }
 
@@ -509,6 +522,7 @@ const SystemCalls NativeSystemCalls = {
     .punchHole = win32::punchHole,
     .copyRange = win32::copyRange,
     .reserve = win32::reserve,
+    .freeSpace = win32::freeSpace,
     .largestFile = win32::largestFile,
     .executablePath = win32::executablePath,
     .currentFolder = win32::currentFolder,
