@@ -61,7 +61,7 @@ platform::Result OpenPrivate(platform::Handle parent, const std::string& name,
   if (named.kind != platform::FileKind::Folder) return 3;
   if (!named.ours || named.othersWrite) return BackupNotPrivate;
   if (const platform::Result result =
-          Calls().open(parent, name, platform::Access::Folder, folder.handle);
+          Calls().open(parent, name, platform::Access::HeldFolder, folder.handle);
       result != 0) {
     return result;
   }

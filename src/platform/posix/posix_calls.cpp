@@ -91,12 +91,16 @@ int open(Handle folder, const std::string& name, Access access, Handle& file) {
   // No O_CREAT, O_TRUNC or O_APPEND: the file must exist and keep its
   // length. O_NONBLOCK keeps a FIFO or a device from stalling the open; it
   // is cleared once the file is known to be a regular one.
-  const int flags = access == Access::Folder   ? O_RDONLY | O_DIRECTORY
-                    : access == Access::Stream ? O_RDONLY
-                    : access == Access::Read   ? O_RDONLY | O_NONBLOCK
-                                               : O_RDWR | O_NONBLOCK;
+  // A held folder is held by the *at() calls made in its descriptor: a
+  // path swapped meanwhile changes nothing they reach.
+  const int flags = access == Access::Folder       ? O_RDONLY | O_DIRECTORY
+                    : access == Access::HeldFolder ? O_RDONLY | O_DIRECTORY | O_NOFOLLOW
+                    : access == Access::Stream     ? O_RDONLY
+                    : access == Access::Read       ? O_RDONLY | O_NONBLOCK
+                                                   : O_RDWR | O_NONBLOCK;
   if (const int result = openRetrying(folder, name, flags, 0, file); result != 0) return result;
-  if (access == Access::Folder || access == Access::Stream) return 0;
+  if (access == Access::Folder || access == Access::HeldFolder || access == Access::Stream)
+    return 0;
   struct stat info {};
   int result = 0;
   if (::fstat(descriptor(file), &info) != 0) {

@@ -77,7 +77,11 @@ enum class Access : std::uint8_t {
   Read,       // an existing file, for reading
   ReadWrite,  // an existing file, for reading and writing
   Folder,     // a folder, for its names and its flush (links followed)
-  Stream,     // for reading, waiting as a pipe or a FIFO makes it wait
+  // A folder of the store, a last link not followed (on Windows a reparse
+  // point opened as itself), which nobody may rename, remove or replace
+  // while it is open: there, it is opened without FILE_SHARE_DELETE.
+  HeldFolder,
+  Stream,  // for reading, waiting as a pipe or a FIFO makes it wait
 };
 
 enum class LockKind : std::uint8_t { Shared, Exclusive };

@@ -107,7 +107,22 @@ int describe(HANDLE handle, FileFacts& facts) {
   return 0;
 }
 
+// A folder of the store, opened as itself even when it is a reparse point
+// (a junction or a symlink put in its place is then told by its facts),
+// and shared without FILE_SHARE_DELETE: while it is open, nobody can
+// rename, remove or replace it. The sharing counts only for a handle that
+// may read the folder's names.
+int openHeldFolder(Handle folder, const std::string& name, Handle& file) {
+  const HANDLE handle = ::CreateFileW(
+      pathOf(folder, name).c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE,
+      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return lastNumber();
+  file = handleOf(handle);
+  return 0;
+}
+
 int open(Handle folder, const std::string& name, Access access, Handle& file) {
+  if (access == Access::HeldFolder) return openHeldFolder(folder, name, file);
   const DWORD rights = access == Access::ReadWrite ? GENERIC_READ | GENERIC_WRITE
                        : access == Access::Folder  ? 0
                                                    : GENERIC_READ;
