@@ -134,25 +134,6 @@ int makeFolders(const std::string& path, unsigned mode) {
   return syncFolder(parent);
 }
 
-int makeFolder(const std::string& path, unsigned mode) {
-  const int result = calls().makeFolder(CurrentFolder, path, mode);
-  return result == DosFileExists ? 0 : result;
-}
-
-int inspectFolder(const std::string& path, FolderCheck& check) {
-  check = {};
-  FileFacts facts;
-  const int result = calls().nameFacts(CurrentFolder, path, false, facts);
-  if (missing(result)) return 0;
-  if (result != 0) return result;
-  check.exists = true;
-  check.folder = facts.kind == FileKind::Folder;
-  check.symlink = facts.kind == FileKind::Link;
-  check.ours = facts.ours;
-  check.othersWrite = facts.othersWrite;
-  return 0;
-}
-
 int syncFolder(const std::string& path) {
   Handle folder;
   if (const int result = calls().open(CurrentFolder, path, Access::Folder, folder); result != 0)

@@ -26,23 +26,10 @@ struct FolderEntry {
   std::int64_t age = 0;  // seconds since it was last modified
 };
 
-// A folder as lstat sees it, for a store that must be the user's alone.
-struct FolderCheck {
-  bool exists = false;
-  bool folder = false;  // a folder itself, not a symlink to one
-  bool symlink = false;
-  bool ours = false;         // owned by the user who runs the program
-  bool othersWrite = false;  // writable by its group or by others
-};
-
 // Makes the folder and every missing folder above it, each new one with
 // `mode` and synced into its parent; an existing folder is left as it is.
 // A non-folder in the way gives 3.
 int makeFolders(const std::string& path, unsigned mode);
-// Makes one folder with `mode`; an existing one is no error (whatever it
-// is: the caller looks at it with inspectFolder).
-int makeFolder(const std::string& path, unsigned mode);
-int inspectFolder(const std::string& path, FolderCheck& check);
 // Flushes a folder's entries to disk, so that a file just made in it
 // survives a crash.
 int syncFolder(const std::string& path);
