@@ -16,6 +16,7 @@ constexpr int ExitNoCommandLine = 127;  // qvu found no qvu-cli to run
 struct ExitCode {
   int code;
   const char* meaning;
+  bool posixOnly = false;  // what cannot happen on Windows, left out of its help
 };
 
 inline constexpr ExitCode ExitCodes[] = {
@@ -27,7 +28,7 @@ inline constexpr ExitCode ExitCodes[] = {
     {ExitChangedOnDisk,
      "locked by another program for longer than --wait, replaced while its lock was awaited, or "
      "changed since the export (nothing written)"},
-    {ExitNoCommandLine, "qvu found no qvu-cli to run a verb or an option (a broken install)"},
+    {ExitNoCommandLine, "qvu found no qvu-cli to run a verb or an option (a broken install)", true},
     {platform::ConsoleClosedExitCode,
      "on Windows, the screens were ended by closing the console window, a logoff or a shutdown"},
     {platform::BreakExitCode, "the screens were ended by Ctrl-Break"},

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -57,6 +58,15 @@ int currentDirectory(std::string& path) {
   std::error_code failure;
   path = std::filesystem::current_path(failure).string();
   return failure ? dosErrorFromErrno(failure.value(), IoStep::Other) : 0;
+}
+
+int changeDirectory(const std::string& path) {
+  return ::chdir(path.c_str()) == 0 ? 0 : dosOpenError(errno, path);
+}
+
+bool isFolder(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 }  // namespace platform

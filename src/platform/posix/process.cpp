@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -36,6 +37,16 @@ std::vector<std::string> platform::programArguments(int argc, char** argv) {
   return {argv, argv + argc};
 }
 
-// Bytes go out as they are on Linux already.
+platform::HostSystem platform::hostSystem() { return HostSystem::Posix; }
+
+// Bytes go out as they are, and a terminal outlives the program.
 platform::TextOutput::TextOutput() = default;
-platform::TextOutput::~TextOutput() = default;
+platform::TextOutput::~TextOutput() { std::fflush(stdout); }
+
+void platform::writeOutput(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+}
+void platform::writeError(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stderr);
+}
+bool platform::flushOutput() { return std::fflush(stdout) == 0 && !std::ferror(stdout); }

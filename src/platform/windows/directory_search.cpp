@@ -52,4 +52,14 @@ int currentDirectory(std::string& path) {
   return 0;
 }
 
+int changeDirectory(const std::string& path) {
+  return ::SetCurrentDirectoryW(win32::nativePath(path).c_str()) ? 0
+                                                                 : win32::lastError(IoStep::Other);
+}
+
+bool isFolder(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesW(win32::nativePath(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 }  // namespace platform
