@@ -12,13 +12,13 @@
 #include <utility>
 #include <vector>
 
-#include "platform/backend.h"
-#include "platform/file_picker.h"
 #include "platform/headless/headless_backend.h"
-#include "platform/pick_grid.h"
-#include "platform/screen.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/screen_writer.h"
+#include "screen/backend.h"
+#include "screen/screen.h"
+#include "widgets/file_picker.h"
+#include "widgets/pick_grid.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/backend.h"
-#include "platform/file_picker.h"
 #include "platform/headless/headless_backend.h"
-#include "platform/screen.h"
+#include "screen/backend.h"
+#include "screen/screen.h"
+#include "widgets/file_picker.h"
 
 int main(int argc, char** argv) {
   if (argc < 2 || argc > 3) {

@@ -1,7 +1,8 @@
-# One library per layer (sites -> savegame and shell -> platform; the
-# command line beside the screens: cli -> savegame -> platform), each compiled with
-# only its own headers and those of the layers it may use on its include
-# path, so that an include against the arrows finds no file.
+# One library per layer (sites -> savegame and shell -> widgets -> screen
+# -> text -> system; the command line beside the screens: cli -> savegame
+# -> text -> system), each compiled with only its own headers and those of
+# the layers it may use on its include path, so that an include against the
+# arrows finds no file.
 #
 #   qvu_layer(<target> <layer> [<lower layer>...])
 #
@@ -10,7 +11,7 @@
 # <target> the include folder layers/<layer>, which holds one link per layer
 # named: "<layer>/x.h" and "<lower layer>/y.h" are found, nothing else is.
 # The layers named must be defined before. A new layer is one line, e.g.
-#   qvu_layer(qvu_cli cli savegame platform)
+#   qvu_layer(qvu_cli cli savegame text system)
 # The folder is the target's own (PRIVATE): a layer's users see its headers
 # through their own folders, so using a layer does not widen what one sees.
 # Another library that sees what a layer sees takes its folder, as the

@@ -22,3 +22,10 @@ if(QVU_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=address,undefined)
 endif()
+
+# Linux built as the other POSIX systems are: without the Linux-only calls
+# and with select() for the terminal, so that the portable paths run here.
+option(QVU_PORTABLE_POSIX "Build without the Linux-only calls, as for macOS and the BSDs" OFF)
+if(QVU_PORTABLE_POSIX)
+  add_compile_definitions(QVU_PORTABLE_POSIX=1)
+endif()

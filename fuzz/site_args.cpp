@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/number_text.h"
 #include "sample_save.h"
+#include "text/number_text.h"
 
 namespace {
 

@@ -7,18 +7,18 @@
 
 #include "cli/exit_codes.h"
 #include "cli/verbs.h"
-#include "platform/backend.h"
-#include "platform/directory_search.h"
-#include "platform/dos_errors.h"
-#include "platform/file_ops.h"
-#include "platform/process.h"
-#include "platform/runtime.h"
-#include "platform/screen_backend.h"
-#include "platform/shown_text.h"
 #include "program.h"
 #include "run_verbs.h"
+#include "screen/backend.h"
+#include "screen/runtime.h"
+#include "screen/screen_backend.h"
 #include "sites/game_selection.h"
 #include "sites/site_view.h"
+#include "system/directory_search.h"
+#include "system/dos_errors.h"
+#include "system/file_ops.h"
+#include "system/process.h"
+#include "text/shown_text.h"
 
 int main(int argc, char** argv) {
   const platform::TextOutput output;

@@ -1,12 +1,12 @@
 #include <cstdio>
 
 #include "cli/exit_codes.h"
-#include "platform/process.h"
 #include "run_verbs.h"
+#include "system/process.h"
 
 int RunVerbs(const std::vector<std::string>&, char** argv) {
   std::string error;
   platform::execHelper("qvu-cli", QVU_HELPER_FOLDER, argv, error);
   std::fprintf(stderr, "qvu: cannot run the command line (%s)\n", error.c_str());
-  return ExitNoCommandLine;
+  return platform::NoCommandLineExitCode;
 }

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "cli/sample_games.h"
-#include "platform/directory_search.h"
 #include "savegame/saved_game.h"
+#include "system/directory_search.h"
 #include "test_support.h"
 
 namespace {

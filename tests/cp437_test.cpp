@@ -1,6 +1,6 @@
 // The code page 437 table: what each cell byte shows and what typing the
 // glyph gives back.
-#include "platform/cp437.h"
+#include "text/cp437.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The number entry field: the cells it draws, its editing keys, the check on
 // Enter, refusals by message or bell, and leaving with Esc or Ctrl-Break.
-#include "platform/entry_field.h"
+#include "widgets/entry_field.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -8,7 +8,7 @@
 #include <optional>
 #include <variant>
 
-#include "platform/screen.h"
+#include "screen/screen.h"
 #include "test_support.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/directory_search.h"
+#include "system/directory_search.h"
 #include "test_support.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The file picker on real directories: what it lists, how it shows the
 // list, and what it hands back.
-#include "platform/file_picker.h"
+#include "widgets/file_picker.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/pick_window.h"
 #include "shell/helpers.h"
 #include "shell/main_menu.h"
 #include "test_support.h"
+#include "widgets/pick_window.h"
 
 namespace {
 

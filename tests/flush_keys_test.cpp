@@ -1,6 +1,6 @@
 // Dropping the keys typed ahead, for prompts that must not be answered by
 // keys typed before they appeared.
-#include "platform/keyboard.h"
+#include "screen/keyboard.h"
 #include "shell/helpers.h"
 #include "test_support.h"
 

@@ -10,8 +10,8 @@
 
 #include "pick_settings.h"
 #include "platform/headless/headless_backend.h"
-#include "platform/runtime.h"
 #include "program.h"
+#include "screen/runtime.h"
 #include "shell/main_menu.h"
 #include "sites/game_selection.h"
 #include "sites/site_view.h"

@@ -1,6 +1,6 @@
 // Whole numbers as the entry fields read them: the signed 32-bit range,
 // decimal or $ and hex, blanks at the ends only trimmed where asked.
-#include "platform/number_text.h"
+#include "text/number_text.h"
 
 #include <gtest/gtest.h>
 

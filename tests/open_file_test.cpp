@@ -1,7 +1,7 @@
 // A save named on the command line: the screens open at its roster, as if
 // it had been picked under "Edit A Saved Game", and the main menu follows.
-#include "platform/screen.h"
 #include "program.h"
+#include "screen/screen.h"
 #include "shell/main_menu.h"
 #include "sites/game_selection.h"
 #include "sites/site_view.h"

@@ -1,8 +1,8 @@
 // The platform's pick settings kept across a test or a run of the program.
 #pragma once
 
-#include "platform/file_picker.h"
-#include "platform/pick_window.h"
+#include "widgets/file_picker.h"
+#include "widgets/pick_window.h"
 
 // The pick window's and file picker's settings, put back as the test found
 // them: each test starts with the values the program starts with.

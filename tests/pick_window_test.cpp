@@ -1,5 +1,5 @@
 // The pick window: keys and moves, what it draws, and what it puts back.
-#include "platform/pick_window.h"
+#include "widgets/pick_window.h"
 
 #include <string>
 #include <vector>

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_picker.h"
-#include "platform/pick_window.h"
 #include "shell/helpers.h"
 #include "shell/main_menu.h"
 #include "sites/game_selection.h"
 #include "test_support.h"
+#include "widgets/file_picker.h"
+#include "widgets/pick_window.h"
 
 namespace {
 

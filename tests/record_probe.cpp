@@ -7,8 +7,8 @@
 #include <string>
 
 #include "platform/headless/headless_backend.h"
-#include "platform/runtime.h"
 #include "savegame/saved_game.h"
+#include "screen/runtime.h"
 #include "sites/game_record.h"
 #include "sites/game_selection.h"
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <set>
 
-#include "platform/file_ops.h"
+#include "system/file_ops.h"
 #include "test_support.h"
 
 namespace {

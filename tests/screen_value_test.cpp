@@ -3,10 +3,10 @@
 // picked from a run by who waited and what they show, and dumps in UTF-8.
 #include <string>
 
-#include "platform/entry_field.h"
 #include "shell/helpers.h"
 #include "shell/main_menu.h"
 #include "test_support.h"
+#include "widgets/entry_field.h"
 
 namespace {
 

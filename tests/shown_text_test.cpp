@@ -1,6 +1,6 @@
 // Names on their way to a terminal: what is escaped and what is left as it
 // is, byte for byte.
-#include "platform/shown_text.h"
+#include "text/shown_text.h"
 
 #include <gtest/gtest.h>
 

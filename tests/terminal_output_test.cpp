@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
 #include "platform/terminal/screen_writer.h"
+#include "text/cp437.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include <functional>
 #include <string>
 
-#include "platform/screen.h"
 #include "platform/terminal/terminal_backend.h"
+#include "screen/screen.h"
 
 namespace {
 

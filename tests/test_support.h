@@ -16,7 +16,7 @@
 
 #include "pick_settings.h"
 #include "platform/headless/headless_backend.h"
-#include "platform/runtime.h"
+#include "screen/runtime.h"
 
 // ---- keys by name -----------------------------------------------------------
 

@@ -17,15 +17,15 @@
 #include <vector>
 
 #include "cli/sample_games.h"
-#include "platform/cp437.h"
-#include "platform/dos_errors.h"
 #include "platform/headless/headless_backend.h"
-#include "platform/runtime.h"
-#include "platform/screen.h"
 #include "program.h"
+#include "screen/runtime.h"
+#include "screen/screen.h"
 #include "shell/main_menu.h"
 #include "sites/game_selection.h"
 #include "sites/site_view.h"
+#include "system/dos_errors.h"
+#include "text/cp437.h"
 
 namespace {
 

@@ -15,13 +15,13 @@
 #include "cli/sample_games.h"
 #include "cli/site_args.h"
 #include "cli/site_json.h"
-#include "platform/directory_search.h"
-#include "platform/dos_errors.h"
-#include "platform/process.h"
-#include "platform/shown_text.h"
-#include "platform/standard_input.h"
 #include "savegame/backup_store.h"
 #include "savegame/write_back.h"
+#include "system/directory_search.h"
+#include "system/dos_errors.h"
+#include "system/process.h"
+#include "system/standard_input.h"
+#include "text/shown_text.h"
 
 namespace {
 

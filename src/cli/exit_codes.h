@@ -1,17 +1,16 @@
 // The exit codes of qvu and qvu-cli beside the DOS numbers of a failed file
-// step (platform/dos_errors.h), with what each means, for --help and the
+// step (system/dos_errors.h), with what each means, for --help and the
 // manual (the last three in the 64 to 78 range as in sysexits.h).
 #pragma once
 
-#include "platform/keyboard.h"
 #include "savegame/backup_store.h"
+#include "system/exit_codes.h"
 
-constexpr int ExitDiffers = 1;          // diff: some values differ
-constexpr int ExitNoTerminal = 1;       // the screens have no terminal to run on
-constexpr int ExitUsage = 64;           // a bad command line
-constexpr int ExitNoBackup = 73;        // no backup could be made, so nothing was written
-constexpr int ExitChangedOnDisk = 75;   // locked, replaced, or changed since the export
-constexpr int ExitNoCommandLine = 127;  // qvu found no qvu-cli to run
+constexpr int ExitDiffers = 1;         // diff: some values differ
+constexpr int ExitNoTerminal = 1;      // the screens have no terminal to run on
+constexpr int ExitUsage = 64;          // a bad command line
+constexpr int ExitNoBackup = 73;       // no backup could be made, so nothing was written
+constexpr int ExitChangedOnDisk = 75;  // locked, replaced, or changed since the export
 
 struct ExitCode {
   int code;
@@ -28,7 +27,8 @@ inline constexpr ExitCode ExitCodes[] = {
     {ExitChangedOnDisk,
      "locked by another program for longer than --wait, replaced while its lock was awaited, or "
      "changed since the export (nothing written)"},
-    {ExitNoCommandLine, "qvu found no qvu-cli to run a verb or an option (a broken install)", true},
+    {platform::NoCommandLineExitCode,
+     "qvu found no qvu-cli to run a verb or an option (a broken install)", true},
     {platform::ConsoleClosedExitCode,
      "on Windows, the screens were ended by closing the console window, a logoff or a shutdown"},
     {platform::BreakExitCode, "the screens were ended by Ctrl-Break"},

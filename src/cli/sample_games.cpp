@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/file_ops.h"
+#include "system/file_ops.h"
 
 namespace samples {
 namespace {

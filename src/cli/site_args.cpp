@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/cp437.h"
-#include "platform/number_text.h"
+#include "text/cp437.h"
+#include "text/number_text.h"
 
 const SiteField SiteFields[5] = {{"ore", "ore", "Ore", 1},
                                  {"energy", "energy", "Energy", 2},

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <chrono>
 
-#include "platform/dos_errors.h"
 #include "saved_game.h"
 #include "store_names.h"
+#include "system/dos_errors.h"
 #include "write_back.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_ops.h"
+#include "system/file_ops.h"
 
 struct BackupEntry {
   std::string name;       // the file name in the store

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/record_file.h"
+#include "system/record_file.h"
 
 // A 16-bit value as the game stores it, low byte first, whatever the host's
 // byte order.

@@ -4,8 +4,8 @@
 #include <chrono>
 #include <cstdio>
 
-#include "platform/file_ops.h"
 #include "saved_game.h"
+#include "system/file_ops.h"
 
 namespace store_names {
 namespace {

@@ -8,9 +8,9 @@
 #include <functional>
 #include <string>
 
-#include "platform/dos_errors.h"
-#include "platform/file_ops.h"
 #include "saved_game.h"
+#include "system/dos_errors.h"
+#include "system/file_ops.h"
 
 // What the program last saw of a save: which file it was and its record.
 struct SaveSnapshot {

@@ -1,7 +1,7 @@
 #include "fatal_error.h"
 
 #include "helpers.h"
-#include "platform/runtime.h"
+#include "screen/runtime.h"
 
 [[noreturn]] void FatalError(const Text& ModuleName, const Text& ProcName, const Text& CommandName,
                              std::int32_t ErrorNumber) {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/types.h"
+#include "screen/types.h"
 
 [[noreturn]] void FatalError(const Text& ModuleName, const Text& ProcName, const Text& CommandName,
                              std::int32_t ErrorNumber);

@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/backend.h"
+#include "screen/backend.h"
 
 KeyCode LastKey = 0;
 

@@ -3,10 +3,10 @@
 
 #include <cstdint>
 
-#include "platform/file_ops.h"
-#include "platform/keyboard.h"
-#include "platform/screen.h"
-#include "platform/tone.h"
+#include "screen/keyboard.h"
+#include "screen/screen.h"
+#include "screen/tone.h"
+#include "system/file_ops.h"
 
 // One byte per key press: the character code, or 128 + the scan code
 // (mod 256) for a key that gives no character: Up 200, Down 208, F2 188,

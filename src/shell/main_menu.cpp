@@ -2,8 +2,8 @@
 
 #include "fatal_error.h"
 #include "helpers.h"
-#include "platform/pick_grid.h"
-#include "platform/pick_window.h"
+#include "widgets/pick_grid.h"
+#include "widgets/pick_window.h"
 
 std::uint16_t MenuChoice = 3;
 const ColourSet MenuColors = {0x1F, 0x1E, 0x70, 0x70, 0x70, 0x0F};

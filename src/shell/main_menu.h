@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/types.h"
+#include "screen/types.h"
 
 extern std::uint16_t MenuChoice;
 extern const ColourSet MenuColors;

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "platform/runtime.h"
 #include "savegame/saved_game.h"
+#include "screen/runtime.h"
 #include "shell/helpers.h"
 
 namespace {

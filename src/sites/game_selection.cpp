@@ -3,13 +3,13 @@
 #include <cstring>
 
 #include "game_record.h"
-#include "platform/file_picker.h"
-#include "platform/keyboard.h"
-#include "platform/pick_window.h"
-#include "platform/runtime.h"
 #include "savegame/saved_game.h"
+#include "screen/keyboard.h"
+#include "screen/runtime.h"
 #include "shell/helpers.h"
 #include "shell/main_menu.h"
+#include "widgets/file_picker.h"
+#include "widgets/pick_window.h"
 
 Text GameFileName;
 Text PickedName;

@@ -1,7 +1,7 @@
 // Choosing a saved game in the file picker and loading its record.
 #pragma once
 
-#include "platform/types.h"
+#include "screen/types.h"
 
 // Full path of the chosen saved game, or empty when none was chosen.
 extern Text GameFileName;

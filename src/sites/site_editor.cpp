@@ -1,11 +1,11 @@
 #include "site_editor.h"
 
 #include "game_record.h"
-#include "platform/entry_field.h"
-#include "platform/keyboard.h"
 #include "savegame/saved_game.h"
+#include "screen/keyboard.h"
 #include "shell/helpers.h"
 #include "site_view.h"
+#include "widgets/entry_field.h"
 
 std::int16_t FirstItem = 1;
 std::int16_t LastItem = 5;

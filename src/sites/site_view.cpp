@@ -1,11 +1,11 @@
 #include "site_view.h"
 
-#include "platform/entry_field.h"
 #include "savegame/saved_game.h"
 #include "shell/helpers.h"
 #include "site_editor.h"
 #include "site_roster.h"
 #include "sites/game_selection.h"
+#include "widgets/entry_field.h"
 
 std::int16_t SiteNo = 0;
 bool Escaped = false;

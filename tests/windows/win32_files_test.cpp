@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "cli/command_line.h"
-#include "platform/directory_search.h"
-#include "platform/file_ops.h"
-#include "platform/record_file.h"
 #include "savegame/backup_store.h"
+#include "system/directory_search.h"
+#include "system/file_ops.h"
+#include "system/record_file.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;

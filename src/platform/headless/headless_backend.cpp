@@ -1,6 +1,6 @@
 #include "headless_backend.h"
 
-#include "platform/cp437.h"
+#include "text/cp437.h"
 
 namespace platform {
 namespace {

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/backend.h"
+#include "screen/backend.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/directory_search.h"
+#include "system/directory_search.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/dos_errors.h"
-#include "platform/name_pattern.h"
+#include "system/dos_errors.h"
+#include "system/name_pattern.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/file_ops.h"
+#include "system/file_ops.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -15,8 +15,8 @@
 #include <memory>
 #include <random>
 
-#include "platform/directory_search.h"
-#include "platform/dos_errors.h"
+#include "system/directory_search.h"
+#include "system/dos_errors.h"
 
 namespace platform {
 namespace {

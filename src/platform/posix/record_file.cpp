@@ -1,4 +1,4 @@
-#include "platform/record_file.h"
+#include "system/record_file.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <limits>
 
-#include "platform/dos_errors.h"
+#include "system/dos_errors.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/standard_input.h"
+#include "system/standard_input.h"
 
 #include <unistd.h>
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/keyboard.h"
+#include "screen/keyboard.h"
 
 namespace platform {
 

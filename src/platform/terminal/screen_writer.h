@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/screen.h"
+#include "screen/screen.h"
 
 namespace platform {
 

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "key_decoder.h"
-#include "platform/screen_backend.h"
+#include "screen/screen_backend.h"
 #include "screen_writer.h"
 #include "terminal_session.h"
 

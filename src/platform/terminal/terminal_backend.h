@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/backend.h"
+#include "screen/backend.h"
 
 namespace platform {
 

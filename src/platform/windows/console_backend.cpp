@@ -13,7 +13,7 @@
 
 #include "console_frame.h"
 #include "console_keys.h"
-#include "platform/screen_backend.h"
+#include "screen/screen_backend.h"
 
 namespace platform {
 namespace {

@@ -7,13 +7,13 @@
 #include <memory>
 #include <string>
 
-#include "platform/backend.h"
-#include "platform/keyboard.h"
+#include "screen/backend.h"
+#include "screen/keyboard.h"
 
 namespace platform {
 
 // Closing the console window, logging off and shutting down end the
-// program with ConsoleClosedExitCode (keyboard.h): nothing written, the
+// program with ConsoleClosedExitCode (system/exit_codes.h): nothing written, the
 // console put back.
 // What stands for the PC's speaker: a tone of the frequency for the time
 // (it returns when the time is over), and the short bell.

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/screen.h"
+#include "screen/screen.h"
 
 namespace platform {
 

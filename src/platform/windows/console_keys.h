@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/keyboard.h"
+#include "screen/keyboard.h"
 
 namespace platform {
 

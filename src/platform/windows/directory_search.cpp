@@ -1,12 +1,12 @@
 // The picker's search with FindFirstFileExW. Every name is matched again
 // with the shared matcher: the system's own match takes 8.3 short names
 // too, so that *.SAV would list X.SAVE as X~1.SAV.
-#include "platform/directory_search.h"
+#include "system/directory_search.h"
 
 #include <algorithm>
 
-#include "platform/file_ops.h"
-#include "platform/name_pattern.h"
+#include "system/file_ops.h"
+#include "system/name_pattern.h"
 #include "win32_files.h"
 
 namespace platform {

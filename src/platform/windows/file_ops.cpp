@@ -1,6 +1,6 @@
 // The file and folder steps on Win32: wide calls, LockFileEx far past the
 // end of any save, FlushFileBuffers, MoveFileExW that never replaces.
-#include "platform/file_ops.h"
+#include "system/file_ops.h"
 
 // windows.h first: aclapi.h and shlobj.h build on it.
 // clang-format off
@@ -14,7 +14,7 @@
 #include <memory>
 #include <random>
 
-#include "platform/directory_search.h"
+#include "system/directory_search.h"
 #include "win32_files.h"
 
 namespace platform {

@@ -1,5 +1,5 @@
 // The program's arguments and its text output on Windows.
-#include "platform/process.h"
+#include "system/process.h"
 
 // windows.h first: shellapi.h builds on it.
 // clang-format off

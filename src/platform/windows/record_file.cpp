@@ -1,6 +1,6 @@
 // The record file's steps on a Win32 handle, opened with sharing that lets
 // the game read and write the save meanwhile.
-#include "platform/record_file.h"
+#include "system/record_file.h"
 
 #include <algorithm>
 #include <limits>

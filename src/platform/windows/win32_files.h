@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/dos_errors.h"
+#include "system/dos_errors.h"
 
 namespace platform::win32 {
 
