@@ -827,7 +827,8 @@ static_assert(SameVerbs(), "the verb table and CommandLineVerbs name other verbs
 }  // namespace
 
 int RunCommandLine(int argc, char** argv) {
-  CLI::App app{"qvu views and edits the sites of a strategy game's saved games (*.SAV).", "qvu"};
+  CLI::App app{"qvu views and edits the sites of a strategy game's saved games (*.SAV).",
+               ProgramName()};
   app.set_version_flag("-V,--version", "qvu " QVU_VERSION, "Print the version and exit");
   // At most one verb; none is reported below, after CLI11 has named any
   // unknown option.
