@@ -653,7 +653,10 @@ std::string ExitStatusText() {
   const bool windows = platform::hostSystem() == platform::HostSystem::Windows;
   std::string text = "Exit status:\n";
   for (const ExitCode& exit : ExitCodes)
-    if (!windows || !exit.posixOnly) text += line(exit.code, exit.meaning);
+    if (!windows)
+      text += line(exit.code, exit.meaning);
+    else if (exit.windowsMeaning != NotOnWindows)
+      text += line(exit.code, *exit.windowsMeaning != '\0' ? exit.windowsMeaning : exit.meaning);
   text += "The DOS number of a failed file step:\n";
   for (const platform::DosError& error : platform::DosErrors)
     text += line(error.number, error.words);
