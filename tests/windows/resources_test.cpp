@@ -65,7 +65,7 @@ class ExeResources : public testing::Test {
  protected:
   HMODULE module = LoadLibraryExW(ExePath().c_str(), nullptr,
                                   LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-  ~Module() override {
+  ~ExeResources() override {
     if (module != nullptr) FreeLibrary(module);
   }
   std::string Resource(LPCWSTR name, LPCWSTR type) const {
