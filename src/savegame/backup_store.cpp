@@ -38,6 +38,9 @@ struct SavePlace {
   std::string storeRoot;    // .../qvu/backups
   std::string storeFolder;  // "" while there is none
   std::string safeName;     // with the suffix of its series
+  // The same save's series under the names an earlier qvu gave them
+  // (store folder, series), listed, restored and pruned with the rest.
+  std::vector<std::pair<std::string, std::string>> earlier;
 };
 
 // The state folder, which may be shared, and the store's root below it.
@@ -112,6 +115,76 @@ int ClaimNote(const std::string& folder, const std::string& name, const std::str
   return 0;
 }
 
+// The store's folder for a folder of saves: the first of the base name and
+// its suffixed forms whose note names it (with `make`, made and claimed
+// where none does); "" when there is none.
+int FolderOf(const std::string& storeRoot, const std::string& base, const std::string& note,
+             bool make, std::string& folder) {
+  folder.clear();
+  for (unsigned n = 1;; ++n) {
+    const std::string candidate =
+        platform::joinPath(storeRoot, store_names::WithSuffix(base, n, '-'));
+    bool exists = false;
+    if (const int result = PrivateFolderAt(candidate, make, exists); result != 0) return result;
+    if (!exists) return 0;
+    Claim claim;
+    if (const int result = ClaimNote(candidate, FolderNote, note, make, claim); result != 0) {
+      return result;
+    }
+    // A folder of the store's own without a note yet is the save folder's.
+    if (claim == Claim::Another) continue;
+    folder = candidate;
+    return 0;
+  }
+}
+
+// The series of a save in its store folder: its safe name, or for a cut
+// name the first series whose note names the save or is missing (with
+// `make`, claimed).
+int SeriesOf(const std::string& folder, const std::string& saveName, const std::string& safe,
+             bool make, std::string& series) {
+  series.clear();
+  if (!store_names::Cut(safe)) {
+    series = safe;
+    return 0;
+  }
+  for (unsigned n = 1;; ++n) {
+    const std::string candidate = store_names::WithSuffix(safe, n, '~');
+    Claim claim;
+    if (const int result = ClaimNote(folder, candidate + NameNote, saveName + "\n", make, claim);
+        result != 0) {
+      return result;
+    }
+    if (claim == Claim::Another) continue;
+    series = candidate;
+    return 0;
+  }
+}
+
+// The save's series under the names escaped with '%', as every qvu made
+// them before Windows took '+' (cmd expands %2 in a .bat file): found,
+// never made.
+int FindEarlier(const std::string& note, SavePlace& place) {
+  constexpr char EarlierMark = '%';
+  if (store_names::EscapeMark() == EarlierMark) return 0;
+  std::string folder, series;
+  if (const int result =
+          FolderOf(place.storeRoot, store_names::FolderName(place.savesFolder, EarlierMark), note,
+                   false, folder);
+      result != 0 || folder.empty()) {
+    return result;
+  }
+  if (const int result =
+          SeriesOf(folder, place.saveName, store_names::SafeName(place.saveName, EarlierMark),
+                   false, series);
+      result != 0) {
+    return result;
+  }
+  if (folder != place.storeFolder || series != place.safeName)
+    place.earlier.emplace_back(folder, series);
+  return 0;
+}
+
 // Finds (with `make`, makes) the store's folder of the save and the series
 // of its backups in it: the first folder whose note names the save's
 // folder, and for a cut name the first series whose note names the save.
@@ -146,68 +219,52 @@ int PlaceOf(const std::string& savePath, bool make, SavePlace& place) {
     }
   }
   const std::string note = place.savesFolder + "\n";
-  const std::string base = store_names::FolderName(place.savesFolder);
-  for (unsigned n = 1;; ++n) {
-    const std::string candidate =
-        platform::joinPath(place.storeRoot, store_names::WithSuffix(base, n, '-'));
-    if (const int result = PrivateFolderAt(candidate, make, exists); result != 0) return result;
-    if (!exists) return 0;
-    Claim claim;
-    if (const int result = ClaimNote(candidate, FolderNote, note, make, claim); result != 0) {
-      return result;
+  if (const int result = FolderOf(place.storeRoot, store_names::FolderName(place.savesFolder), note,
+                                  make, place.storeFolder);
+      result != 0) {
+    return result;
+  }
+  if (!place.storeFolder.empty()) {
+    if (make) {
+      if (const int result = platform::syncFolder(place.storeRoot); result != 0) return result;
     }
-    // A folder of the store's own without a note yet is the save folder's.
-    if (claim == Claim::Another) continue;
-    place.storeFolder = candidate;
-    break;
-  }
-  if (make) {
-    if (const int result = platform::syncFolder(place.storeRoot); result != 0) return result;
-  }
-  const std::string safe = store_names::SafeName(place.saveName);
-  place.safeName = safe;
-  if (!store_names::Cut(safe)) return 0;
-  for (unsigned n = 1;; ++n) {
-    const std::string series = store_names::WithSuffix(safe, n, '~');
-    Claim claim;
-    if (const int result =
-            ClaimNote(place.storeFolder, series + NameNote, place.saveName + "\n", make, claim);
+    if (const int result = SeriesOf(place.storeFolder, place.saveName,
+                                    store_names::SafeName(place.saveName), make, place.safeName);
         result != 0) {
       return result;
     }
-    if (claim == Claim::Another) continue;
-    place.safeName = series;
-    return 0;
   }
+  return FindEarlier(note, place);
 }
 
 // The save's backups, newest first. With `tidy`, the temporaries that
 // programs which ended early left behind go.
 int ListIn(const SavePlace& place, bool tidy, std::vector<Stamped>& newestFirst) {
   newestFirst.clear();
-  if (place.storeFolder.empty()) return 0;
-  std::vector<platform::FolderEntry> entries;
-  if (const int result = platform::listFolder(place.storeFolder, entries); result != 0) {
-    return result;
-  }
+  std::vector<std::pair<std::string, std::string>> series = place.earlier;
+  if (!place.storeFolder.empty()) series.emplace_back(place.storeFolder, place.safeName);
   const std::string temporary = std::string(".") + TemporaryStem + ".";
-  for (const auto& entry : entries) {
-    if (!entry.regular) continue;
-    if (entry.name.starts_with(temporary)) {
-      if (tidy && entry.age > TemporaryLifetime) {
-        platform::removeFile(platform::joinPath(place.storeFolder, entry.name));
+  for (const auto& [folder, safeName] : series) {
+    std::vector<platform::FolderEntry> entries;
+    if (const int result = platform::listFolder(folder, entries); result != 0) return result;
+    for (const auto& entry : entries) {
+      if (!entry.regular) continue;
+      if (entry.name.starts_with(temporary)) {
+        if (tidy && entry.age > TemporaryLifetime) {
+          platform::removeFile(platform::joinPath(folder, entry.name));
+        }
+        continue;
       }
-      continue;
-    }
-    if (auto name = store_names::ParseBackupName(entry.name, place.safeName)) {
-      Stamped found;
-      found.name = *name;
-      found.entry.name = entry.name;
-      found.entry.path = platform::joinPath(place.storeFolder, entry.name);
-      found.entry.size = entry.size;
-      found.entry.time = name->time;
-      found.entry.madeByRestore = name->madeByRestore;
-      newestFirst.push_back(std::move(found));
+      if (auto name = store_names::ParseBackupName(entry.name, safeName)) {
+        Stamped found;
+        found.name = *name;
+        found.entry.name = entry.name;
+        found.entry.path = platform::joinPath(folder, entry.name);
+        found.entry.size = entry.size;
+        found.entry.time = name->time;
+        found.entry.madeByRestore = name->madeByRestore;
+        newestFirst.push_back(std::move(found));
+      }
     }
   }
   std::sort(newestFirst.begin(), newestFirst.end(), [](const Stamped& a, const Stamped& b) {
@@ -225,8 +282,7 @@ int OpenStored(const std::string& path, platform::RecordFile& file) {
 
 // The newest backup when it holds what the save holds, made durable: it
 // may be the copy of a program that ended before its folder was synced.
-int ReuseNewest(const SavePlace& place, const Stamped& newest, const platform::RecordFile& save,
-                bool& reused) {
+int ReuseNewest(const Stamped& newest, const platform::RecordFile& save, bool& reused) {
   reused = false;
   platform::RecordFile stored;
   if (OpenStored(newest.entry.path, stored) != 0) return 0;
@@ -235,7 +291,8 @@ int ReuseNewest(const SavePlace& place, const Stamped& newest, const platform::R
   if (result == 0 && same) result = platform::syncFile(stored);
   closeFile(stored);
   if (result != 0 || !same) return result;
-  if (const int synced = platform::syncFolder(place.storeFolder); synced != 0) return synced;
+  const std::string folder = platform::parentFolder(newest.entry.path);
+  if (const int synced = platform::syncFolder(folder); synced != 0) return synced;
   reused = true;
   return 0;
 }
@@ -287,7 +344,7 @@ int StoreBackup(const std::string& savePath, const platform::RecordFile& save, b
   }
   if (!backups.empty()) {
     bool reused = false;
-    if (const int result = ReuseNewest(place, backups.front(), save, reused); result != 0) {
+    if (const int result = ReuseNewest(backups.front(), save, reused); result != 0) {
       return result;
     }
     if (reused) {

@@ -6,6 +6,7 @@
 
 #include "saved_game.h"
 #include "system/file_ops.h"
+#include "system/process.h"
 
 namespace store_names {
 namespace {
@@ -23,7 +24,9 @@ bool Digits(const std::string& text) {
 
 }  // namespace
 
-std::string SafeName(const std::string& name) {
+char EscapeMark() { return platform::hostSystem() == platform::HostSystem::Windows ? '+' : '%'; }
+
+std::string SafeName(const std::string& name, char mark) {
   std::string safe;
   for (const char c : name) {
     const auto byte = static_cast<unsigned char>(c);
@@ -34,7 +37,7 @@ std::string SafeName(const std::string& name) {
       safe += static_cast<char>(byte);
     } else {
       char escaped[4];
-      std::snprintf(escaped, sizeof escaped, "%%%02X", byte);
+      std::snprintf(escaped, sizeof escaped, "%c%02X", mark, byte);
       safe += escaped;
     }
   }
@@ -45,11 +48,11 @@ std::string SafeName(const std::string& name) {
 // '~' is escaped in every name that is not cut.
 bool Cut(const std::string& safeName) { return safeName.find('~') != std::string::npos; }
 
-std::string FolderName(const std::string& savesFolder) {
+std::string FolderName(const std::string& savesFolder, char mark) {
   std::string last = platform::lastPart(savesFolder);
   if (last.empty()) last = "root";
   // Readable, and (with the note inside it) one folder per canonical path.
-  return SafeName(last.substr(0, 40)) + "-" + HashText(savesFolder);
+  return SafeName(last.substr(0, 40), mark) + "-" + HashText(savesFolder);
 }
 
 std::string WithSuffix(const std::string& name, unsigned n, char mark) {

@@ -9,19 +9,24 @@
 
 namespace store_names {
 
+// The mark of an escaped byte in the store's names: '%' (%XX), and on
+// Windows '+' (+XX), which cmd leaves alone in a .bat file, where %2 would
+// be a batch parameter.
+char EscapeMark();
+
 // A name from outside (a save's, a folder's) as one safe file name: letters,
-// digits, '-', '_' and '.' stay, every other byte becomes %XX, and so does
-// a leading '.', so that no name is "..", hidden or holds a '/'. Different
-// names stay different; one longer than 120 is cut to 100 and "~" and the
-// hash of the whole name added (see Cut).
-std::string SafeName(const std::string& name);
+// digits, '-', '_' and '.' stay, every other byte becomes the mark and two
+// hex digits, and so does a leading '.', so that no name is "..", hidden or
+// holds a '/'. Different names stay different; one longer than 120 is cut
+// to 100 and "~" and the hash of the whole name added (see Cut).
+std::string SafeName(const std::string& name, char mark = EscapeMark());
 // Whether SafeName cut the name: then two names may share one safe name,
 // and the store keeps the whole name beside the backups to tell them apart.
 bool Cut(const std::string& safeName);
 
 // The store's folder for a canonical folder of saves, before any suffix
 // that tells apart folders whose names meet: "LAST-HASH".
-std::string FolderName(const std::string& savesFolder);
+std::string FolderName(const std::string& savesFolder, char mark = EscapeMark());
 // The nth name tried for a folder or a series (n from 1): the name itself,
 // then with "-2", "-3", ... ("~2" ... for a cut save name).
 std::string WithSuffix(const std::string& name, unsigned n, char mark);

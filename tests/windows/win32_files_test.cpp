@@ -15,6 +15,7 @@
 
 #include "cli/command_line.h"
 #include "savegame/backup_store.h"
+#include "savegame/store_names.h"
 #include "system/directory_search.h"
 #include "system/file_ops.h"
 #include "system/record_file.h"
@@ -352,4 +353,46 @@ TEST_F(Win32Store, ASetWritesExactlyTheTwoBytesOfTheValueAfterADurableBackup) {
   ASSERT_EQ(ListBackups((dir_.path() / "saves" / "G.SAV").string(), backups), 0);
   ASSERT_EQ(backups.size(), 1u);
   EXPECT_EQ(Read(backups[0].path), before);
+}
+
+// A blank in a store name is +20, which a .bat file keeps (%20 would be
+// its parameter %2 and a 0); series an earlier qvu named with %XX stay
+// listed and restorable.
+TEST_F(Win32Store, StoreNamesEscapeWithAPlusAndEarlierSeriesStayListed) {
+  fs::create_directory(dir_.path() / "Sub dir");
+  const std::string save = (dir_.path() / "Sub dir" / "My Save.SAV").string();
+  WriteBytes(save, Pattern(43778, 9));
+  std::string canonical;
+  ASSERT_EQ(platform::canonicalPath((dir_.path() / "Sub dir").string(), canonical), 0);
+  const fs::path earlier =
+      dir_.path() / "appdata" / "qvu" / "backups" / store_names::FolderName(canonical, '%');
+  EXPECT_NE(earlier.filename().string().find("Sub%20dir-"), std::string::npos);
+  fs::create_directories(earlier);
+  std::ofstream(earlier / "saves-folder", std::ios::binary) << canonical << "\n";
+  const std::string old = "My%20Save.SAV.20200101T000000Z.bak";
+  WriteBytes(earlier / old, Pattern(43778, 3));
+
+  platform::RecordFile file;
+  platform::assignFile(file, save, 1);
+  ASSERT_EQ(platform::resetFile(file), 0);
+  std::string name;
+  ASSERT_EQ(StoreBackup(save, file, false, name), 0);
+  platform::closeFile(file);
+  EXPECT_EQ(name.rfind("My+20Save.SAV.", 0), 0u) << name;
+  std::string folder;
+  ASSERT_EQ(BackupFolder(save, folder), 0);
+  EXPECT_NE(folder.find("\\Sub+20dir-"), std::string::npos) << folder;
+
+  std::vector<BackupEntry> backups;
+  ASSERT_EQ(ListBackups(save, backups), 0);
+  ASSERT_EQ(backups.size(), 2u);
+  EXPECT_EQ(backups[0].name, name);
+  EXPECT_EQ(backups[1].name, old);
+  // Changed since, so that the restore's own backup is a new one.
+  WriteBytes(save, Pattern(43778, 10));
+  RestoreRequest request;
+  request.savePath = save;
+  request.which = old;
+  ASSERT_EQ(RestoreBackup(request).error, 0);
+  EXPECT_EQ(Read(save), Pattern(43778, 3));
 }
