@@ -89,7 +89,8 @@ TEST(Win32RecordFile, OpensOnlyAnExistingDiskFile) {
   struct Case {
     std::string path;
     int error;
-  } cases[] = {{"MISSING.SAV", 2}, {"NOFOLDER\\X.SAV", 3}, {"FOLDER.SAV", 5}, {"NUL", 5}};
+  } cases[] = {
+      {"MISSING.SAV", 2}, {"NOFOLDER\\X.SAV", 3}, {"FOLDER.SAV", 5}, {"NUL", 5}, {"CON", 5}};
   for (const Case& c : cases) {
     platform::RecordFile file;
     platform::assignFile(file, c.path, 4);
@@ -395,4 +396,18 @@ TEST_F(Win32Store, StoreNamesEscapeWithAPlusAndEarlierSeriesStayListed) {
   request.which = old;
   ASSERT_EQ(RestoreBackup(request).error, 0);
   EXPECT_EQ(Read(save), Pattern(43778, 3));
+}
+
+// %LOCALAPPDATA% on a drive that is gone says so, not "a file in the way".
+TEST_F(Win32Store, AStoreOnADriveThatIsGoneSaysSo) {
+  SetEnvironmentVariableW(L"LOCALAPPDATA", L"Q:\\Users\\ann\\AppData\\Local");
+  const std::string save = (dir_.path() / "saves" / "G.SAV").string();
+  platform::RecordFile file;
+  platform::assignFile(file, save, 1);
+  ASSERT_EQ(platform::resetFile(file), 0);
+  std::string name;
+  const int result = StoreBackup(save, file, false, name);
+  platform::closeFile(file);
+  EXPECT_EQ(result, 152);
+  EXPECT_EQ(BackupProblemWords(result), "drive not ready");
 }

@@ -157,7 +157,9 @@ int makeFolders(const std::string& path, unsigned mode) {
   const DWORD attributes = ::GetFileAttributesW(nativePath(path).c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) return attributes & FILE_ATTRIBUTE_DIRECTORY ? 0 : 3;
   const std::string parent = parentFolder(path);
-  if (parent == path) return 3;  // a drive that is not there
+  // A drive that is not there (a stick pulled out, a share gone): as DOS
+  // said of a drive without its disk.
+  if (parent == path) return 152;
   if (const int above = makeFolders(parent, mode); above != 0) return above;
   return makeFolder(path, mode);
 }

@@ -37,13 +37,15 @@ std::wstring nativePath(const std::string& path) {
   return L"\\\\?\\" + full;
 }
 
-int dosError(DWORD error, IoStep) {
+int dosError(DWORD error, IoStep step) {
   switch (error) {
+    // A device that will not open as a file (CON without a console) is no
+    // saved game, as NUL is not.
+    case 6: return step == IoStep::Open ? DosNotRegularFile : 6;
     case 2:
     case 3:
     case 4:
     case 5:
-    case 6:
     case 7:
     case 8: return static_cast<int>(error);  // DOS's own numbers
     case 15:                                 // invalid drive
