@@ -28,7 +28,7 @@ program_packages=(g++ cmake make libcli11-dev nlohmann-json3-dev)
 deb_packages=(dpkg-dev file)
 # wine64 alone brings no wine or wineboot without the recommended packages;
 # xvfb is the X server under which wine gives a new console a window.
-windows_packages=(cmake make g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev googletest wine wine64 xvfb xauth
+windows_packages=(cmake make g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev googletest wine wine64 xvfb
   libcli11-dev nlohmann-json3-dev util-linux)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev pkg-config tmux strace util-linux
   dpkg-dev file lintian)
