@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -234,6 +235,26 @@ TEST_F(ConsoleWindow, NoMessageOrNotAloneEndsAtOnce) {
   std::ifstream output("output.txt");
   const std::string redirected{std::istreambuf_iterator<char>(output), {}};
   EXPECT_EQ(redirected, "qvu: MISSING.SAV: no such file (error 2)\n");
+}
+
+// Names beyond the code page reach the console whole, as the folder spells
+// them, whatever its code page: each line goes out in UTF-16 at once.
+TEST_F(ConsoleWindow, NamesBeyondTheCodePagePrintAsTheyAre) {
+  const std::wstring folder = L"\u00C9t\u00E9 \u00DF \u0416\u0430\u0440";
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+  for (const wchar_t* name : {L"\\\u00C5SA.SAV", L"\\B\u00D8.SAV"})
+    std::ofstream(std::filesystem::path(folder + name), std::ios::binary)
+        << std::string(43778, '\0');
+  // cmd's pause keeps the window for the reading.
+  const Window window(L"cmd /c \"" + Qvu(L"list \"" + folder + L"\"") + L" & pause\"");
+  const Rows rows = window.WaitFor(L"\u00C5SA.SAV");
+  const std::vector<std::wstring> lines = TextFrom(rows, folder);
+  ASSERT_GE(lines.size(), 2u);
+  // In the order of their UTF-8 bytes, as on Linux.
+  EXPECT_EQ(lines[0], folder + L"\\B\u00D8.SAV");
+  EXPECT_EQ(lines[1], folder + L"\\\u00C5SA.SAV");
+  window.Press('X', L'x');
+  EXPECT_EQ(window.ExitCode(), 0);
 }
 
 // The screens as Windows shows them, cell by cell: the console's own
