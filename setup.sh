@@ -31,7 +31,7 @@ deb_packages=(dpkg-dev file)
 windows_packages=(cmake make g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev googletest wine wine64 xvfb
   libcli11-dev nlohmann-json3-dev util-linux)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev pkg-config tmux strace util-linux
-  dpkg-dev file lintian)
+  dpkg-dev file lintian clang-format-14)
 # libFuzzer's runtime is only a Recommends of clang, which
 # --no-install-recommends leaves out.
 fuzz_packages=(clang libclang-rt-14-dev)

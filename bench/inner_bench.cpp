@@ -244,7 +244,7 @@ void BM_FilePickerListing(benchmark::State& state) {
   Text chosen;
   for (auto _ : state) {
     backend.push(pckeys::Esc);
-    const auto result = PickFile("*.SAV", 1, 10, 7, 23, 4, MenuColours, chosen);
+    const auto result = PickFile("*.SAV", 1, 10, 7, 23, 4, MenuColours, chosen).result;
     if (result != PickOk) {
       state.SkipWithError("the picker did not open");
       break;

@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
   for (int run = 0; run < runs; ++run) {
     backend.push(pckeys::Esc);
     const auto start = std::chrono::steady_clock::now();
-    const auto result = PickFile("*.SAV", 1, 10, 7, 23, 4, MenuColours, chosen);
+    const auto result = PickFile("*.SAV", 1, 10, 7, 23, 4, MenuColours, chosen).result;
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
     if (result != PickOk) {
       std::fprintf(stderr, "qvu_pick_listing: the picker gave %u\n", static_cast<unsigned>(result));

@@ -15,7 +15,8 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<unsigned char>;
 
-class Restore : public ::testing::Test {
+// A save in a scratch folder, with a backup store of its own.
+class SaveAndStore : public ::testing::Test {
  protected:
   // The save as `bytes`, then written back once by the editor: the store
   // holds `bytes`, the save a changed record.
@@ -54,6 +55,13 @@ class Restore : public ::testing::Test {
   ScratchStore store{dir.path() / "state"};
   fs::path save = dir.path() / "GAME1.SAV";
 };
+
+// Bringing a backup back over the save.
+class Restore : public SaveAndStore {};
+// Which backups a save has, in which order.
+class BackupList : public SaveAndStore {};
+// The store's folders: whose they are, their names, what a killed run left.
+class StoreFolders : public SaveAndStore {};
 
 TEST_F(Restore, BringsBackTheWholeFileAndKeepsWhatItReplaced) {
   const Bytes original = SaveBytes(1, 50000);
@@ -163,7 +171,7 @@ TEST_F(Restore, NothingIsRestoredFromAStoreThatIsNotPrivate) {
   EXPECT_EQ(ReadBytes(save), current);
 }
 
-TEST_F(Restore, TheListGivesTimeAndSizeNewestFirst) {
+TEST_F(BackupList, TheListGivesTimeAndSizeNewestFirst) {
   EditedOnce(SaveBytes(9, 43778));
   EditedOnce(SaveBytes(10, 44000));
   const auto backups = BackupsOf(save);
@@ -195,7 +203,7 @@ TEST_F(Restore, TheListGivesTimeAndSizeNewestFirst) {
 
 // The store is the user's alone: a folder of it that another user owns or
 // others may write into is never read or written, whoever made it.
-TEST_F(Restore, AStoreNotTheUsersAloneIsNeitherReadNorWritten) {
+TEST_F(StoreFolders, AStoreNotTheUsersAloneIsNeitherReadNorWritten) {
   const fs::path qvu = store.folder() / "qvu";
   const bool root = ::geteuid() == 0;
   const struct {
@@ -262,7 +270,7 @@ TEST_F(Restore, AStoreNotTheUsersAloneIsNeitherReadNorWritten) {
 // Files another program (or a clock far ahead) left in the store: a newest
 // backup is the last one made, whatever its time says and however long its
 // counter; list, prune and restore agree.
-TEST_F(Restore, TheLastBackupMadeIsTheNewestWhateverItsName) {
+TEST_F(BackupList, TheLastBackupMadeIsTheNewestWhateverItsName) {
   EditedOnce(SaveBytes(12));
   std::string folder;
   ASSERT_EQ(BackupFolder(save.string(), folder), 0);
@@ -291,7 +299,7 @@ TEST_F(Restore, TheLastBackupMadeIsTheNewestWhateverItsName) {
 // Names that meet: a store folder whose note names another folder of saves,
 // and a cut long name whose whole name recorded beside it is another's,
 // are passed by for the next free one.
-TEST_F(Restore, NamesThatMeetKeepTheirBackupsApart) {
+TEST_F(StoreFolders, NamesThatMeetKeepTheirBackupsApart) {
   const fs::path root = store.folder() / "qvu" / "backups";
   const std::string canonical = fs::canonical(save.parent_path()).string();
   const fs::path taken = root / store_names::FolderName(canonical);
@@ -329,7 +337,7 @@ TEST_F(Restore, NamesThatMeetKeepTheirBackupsApart) {
 // What a killed run left in the store: a note made empty is written, a
 // temporary older than a few minutes goes, a younger one (another qvu's
 // copy in progress, perhaps) stays, and neither is ever listed.
-TEST_F(Restore, WhatAKilledRunLeftIsFinishedOrTidied) {
+TEST_F(StoreFolders, WhatAKilledRunLeftIsFinishedOrTidied) {
   const std::string canonical = fs::canonical(save.parent_path()).string();
   const fs::path folder = store.folder() / "qvu" / "backups" / store_names::FolderName(canonical);
   fs::create_directories(folder);

@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "descriptors_used_up.h"
 #include "shell/helpers.h"
 #include "shell/main_menu.h"
 #include "test_support.h"
@@ -45,8 +47,8 @@ class FilePicker : public HeadlessTest {
  protected:
   // Runs the picker as the program calls it, the keys closed with Esc
   // unless they close it themselves.
-  std::uint16_t Pick(std::vector<KeyPress> keys = {}, Byte attributes = 1,
-                     const Text& pattern = "*.SAV") {
+  PickOutcome Pick(std::vector<KeyPress> keys = {}, Byte attributes = 1,
+                   const Text& pattern = "*.SAV") {
     if (keys.empty() || (keys.back() != pckeys::Enter && keys.back() != pckeys::Esc))
       keys.push_back(pckeys::Esc);
     for (auto key : keys) backend.push(key);
@@ -73,7 +75,7 @@ TEST_F(FilePicker, NothingToListShowsNoWindow) {
   fs::create_symlink("MISSING.SAV", "DANGLING.SAV");
   fs::create_directory_symlink("X.SAV", "LINKED.SAV");
   PickColumns = 2;
-  EXPECT_EQ(Pick(), PickNoFiles);
+  EXPECT_EQ(Pick().result, PickNoFiles);
   EXPECT_EQ(chosen, "");
   EXPECT_TRUE(backend.waits().empty());
   EXPECT_EQ(backend.keysLeft(), 1u);
@@ -94,7 +96,7 @@ class WindowHeight : public FilePicker, public testing::WithParamInterface<Heigh
 TEST_P(WindowHeight, FollowsTheNumberOfNames) {
   const HeightCase& c = GetParam();
   for (int n = 1; n <= c.names; ++n) Touch(Numbered(n));
-  EXPECT_EQ(Pick(), PickOk);
+  EXPECT_EQ(Pick().result, PickOk);
   const Screen& screen = Opened();
   EXPECT_EQ(rowText(screen, 7, 10, 10), "\xD5") << c.names;
   EXPECT_EQ(rowText(screen, 7, 71, 71), "\xB8") << c.names;
@@ -120,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(FilePicker, WindowHeight, testing::ValuesIn(Heights));
 
 TEST_F(FilePicker, TenNamesRunDownFourColumns) {
   for (int n = 1; n <= 10; ++n) Touch(Numbered(n));
-  EXPECT_EQ(Pick(), PickOk);
+  EXPECT_EQ(Pick().result, PickOk);
   const Screen& screen = Opened();
   EXPECT_EQ(rowText(screen, 8, 11, 70), CellText(Numbered(1)) + CellText(Numbered(4)) +
                                             CellText(Numbered(7)) + CellText(Numbered(10)));
@@ -134,7 +136,7 @@ TEST_F(FilePicker, TenNamesRunDownFourColumns) {
 
 TEST_F(FilePicker, SixtyOneNamesScrollAndTheHintFollows) {
   for (int n = 1; n <= 61; ++n) Touch(Numbered(n));
-  EXPECT_EQ(Pick({pckeys::End}), PickOk);
+  EXPECT_EQ(Pick({pckeys::End}).result, PickOk);
   EXPECT_EQ(rowText(Opened(), 23, 57, 69), "  \x19 for more ");
   EXPECT_EQ(rowText(Opened(), 8, 11, 25), CellText(Numbered(1)));
   EXPECT_EQ(rowText(Last(), 23, 57, 69), " \x18  for more ");
@@ -152,7 +154,7 @@ TEST_F(FilePicker, AtMostFiveHundredNamesTheFirstTheDirectoryGives) {
   expected.resize(500);
   std::sort(expected.begin(), expected.end());
   // 125 rows: after End the window shows rows 111 to 125.
-  EXPECT_EQ(Pick({pckeys::End, pckeys::Enter}), PickOk);
+  EXPECT_EQ(Pick({pckeys::End, pckeys::Enter}).result, PickOk);
   EXPECT_EQ(rowText(Last(), 22, 56, 70), CellText(expected[499]));
   EXPECT_EQ(rowText(Last(), 8, 11, 25), CellText(expected[110]));
   EXPECT_EQ(chosen, Cwd() + "/" + expected[499]);
@@ -171,7 +173,7 @@ void TouchMixedNames() {
 
 TEST_F(FilePicker, NamesAsOnDiskInByteOrder) {
   TouchMixedNames();
-  EXPECT_EQ(Pick(), PickOk);
+  EXPECT_EQ(Pick().result, PickOk);
   const std::vector<std::vector<std::string>> rows = {
       {"A.SAV", "GAME1.SAV", "Zz.SAV"},
       {"AB.SAV", "L.SAV", "b.Sav"},
@@ -188,13 +190,13 @@ TEST_F(FilePicker, NamesAsOnDiskInByteOrder) {
 TEST_F(FilePicker, WithTheHiddenBitDotfilesAreListedToo) {
   TouchMixedNames();
   // First, by byte order.
-  EXPECT_EQ(Pick({}, 1 | 2), PickOk);
+  EXPECT_EQ(Pick({}, 1 | 2).result, PickOk);
   EXPECT_EQ(rowText(Opened(), 8, 11, 25), CellText(".H.SAV"));
 }
 
 TEST_F(FilePicker, AQuestionMarkStandsForOneCharacterAndThePatternIsTakenInCapitals) {
   TouchMixedNames();
-  EXPECT_EQ(Pick({pckeys::Down, pckeys::Enter}, 1, "game?.sav"), PickOk);
+  EXPECT_EQ(Pick({pckeys::Down, pckeys::Enter}, 1, "game?.sav").result, PickOk);
   EXPECT_EQ(rowText(Opened(), 8, 11, 55),
             CellText("GAME1.SAV") + CellText("game2.sav") + std::string(15, ' '));
   EXPECT_EQ(Header(Opened()), " " + Cwd() + "/GAME?.SAV ");
@@ -203,14 +205,14 @@ TEST_F(FilePicker, AQuestionMarkStandsForOneCharacterAndThePatternIsTakenInCapit
 
 TEST_F(FilePicker, EnterHandsBackTheFullPath) {
   for (const char* name : {"A.SAV", "GAME1.SAV"}) Touch(name);
-  EXPECT_EQ(Pick({pckeys::Down, pckeys::Enter}), PickOk);
+  EXPECT_EQ(Pick({pckeys::Down, pckeys::Enter}).result, PickOk);
   EXPECT_EQ(chosen, Cwd() + "/GAME1.SAV");
   EXPECT_EQ(LastPickCommand, 9);
 }
 
 TEST_F(FilePicker, EscHandsBackNothing) {
   for (const char* name : {"A.SAV", "GAME1.SAV"}) Touch(name);
-  EXPECT_EQ(Pick({pckeys::Down, pckeys::Esc}), PickOk);
+  EXPECT_EQ(Pick({pckeys::Down, pckeys::Esc}).result, PickOk);
   EXPECT_EQ(chosen, "");
   EXPECT_EQ(LastPickCommand, 8);
 }
@@ -224,7 +226,7 @@ TEST_F(FilePicker, HeaderIsTheSearchPatternCentredAndCut) {
       fs::current_path(sub);
       Touch("A.SAV");
     }
-    EXPECT_EQ(Pick(), PickOk);
+    EXPECT_EQ(Pick().result, PickOk);
     std::string header = " " + Cwd() + "/*.SAV ";
     header.resize(std::min<std::size_t>(header.size(), 60));
     const int start = 10 + (62 - static_cast<int>(header.size())) / 2;
@@ -240,7 +242,7 @@ TEST_F(FilePicker, ScreenColumnsAndCallersSettingPutBack) {
   // Cells of 15 while they fit: the window loses columns on a narrow screen.
   struct Case {
     int screenColumns;
-    std::uint16_t result;
+    PickResult result;
     int rightFrame;
   };
   for (int n = 1; n <= 10; ++n) Touch(Numbered(n));
@@ -255,7 +257,8 @@ TEST_F(FilePicker, ScreenColumnsAndCallersSettingPutBack) {
     platform::currentScreen().setColour(0x4C);
     narrow.push(pckeys::Esc);
     Text path;
-    EXPECT_EQ(PickFile("*.SAV", 1, 10, 7, 23, 4, MenuColors, path), c.result) << c.screenColumns;
+    EXPECT_EQ(PickFile("*.SAV", 1, 10, 7, 23, 4, MenuColors, path).result, c.result)
+        << c.screenColumns;
     EXPECT_EQ(PickColumns, 2);
     for (int row = 1; row <= 25; ++row)
       EXPECT_EQ(rowText(row), std::string(static_cast<std::size_t>(c.screenColumns), '.'));
@@ -280,17 +283,38 @@ TEST_F(FilePicker, FailuresGiveTheirResultCodes) {
   Touch("A.SAV");
   backend.setFailWindows(true);
   PickColumns = 3;
-  EXPECT_EQ(Pick(), PickNoMemory);
+  EXPECT_EQ(Pick().result, PickNoMemory);
   EXPECT_EQ(chosen, "");
   EXPECT_EQ(PickColumns, 3);
   EXPECT_TRUE(backend.waits().empty());
+}
+
+TEST_F(FilePicker, NoDescriptorsLeftIsASearchFailureNotMemory) {
+  // Listing a directory takes a descriptor, as DOS's search took no handle:
+  // its number (DOS 4) stays apart from the picker's own 4. (PickFile is
+  // called as it is, not through the fixture: UBSan's check of a first
+  // call on a type needs a descriptor itself.)
+  Touch("A.SAV");
+  EXPECT_EXIT(
+      {
+        if (!UseUpDescriptors()) std::_Exit(99);
+        Text path = "not emptied";
+        const PickOutcome outcome = PickFile("*.SAV", 1, 10, 7, 23, 4, MenuColors, path);
+        std::fprintf(stderr, "result %d, DOS %d, %zu screens", outcome.result, outcome.dosError,
+                     backend.waits().size());
+        std::_Exit(outcome == PickOutcome{PickSearchFailed, 4} && path.empty() &&
+                           backend.waits().empty()
+                       ? 0
+                       : 1);
+      },
+      testing::ExitedWithCode(0), "result 6, DOS 4, 0 screens");
 }
 
 TEST_F(FilePicker, ACurrentDirectoryThatHasGoneIsAnEmptySearch) {
   fs::create_directory("gone");
   fs::current_path("gone");
   fs::remove(dir.path() / "gone");
-  EXPECT_EQ(Pick(), PickNoFiles);
+  EXPECT_EQ(Pick().result, PickNoFiles);
   fs::current_path(dir.path());
 }
 
@@ -305,8 +329,8 @@ TEST_F(FilePicker, UnreadableDirectoryIsAccessDenied) {
   EXPECT_EXIT(
       {
         if (root && (setgid(65534) != 0 || setuid(65534) != 0)) std::_Exit(99);
-        const int result = Pick();
-        std::_Exit(chosen.empty() ? result : 98);
+        const PickOutcome outcome = Pick();
+        std::_Exit(chosen.empty() && outcome.result == PickSearchFailed ? outcome.dosError : 98);
       },
       testing::ExitedWithCode(5), "");
   fs::current_path(dir.path());

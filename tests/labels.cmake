@@ -3,14 +3,17 @@
 #   unit     the parts in-process, without a screen: the fast loop
 #   screens  the screens in-process, cell by cell, and the screen pictures
 #   process  the real programs started as child processes (the verbs, the
-#            program on a pseudo-terminal)
+#            program on a pseudo-terminal), and the terminal session in
+#            forked children on pseudo-terminals
 #   e2e      the real program in tmux
 #   faults   the file steps under injected faults
 #   build    builds with cmake (the layers' include paths, the install rules)
 #   scripts  setup.sh, run.sh and the labels themselves, run as scripts
+#   habits   the house's habits read from the sources: the format, the
+#            layers' includes
 #   long     the slow runs: the 20-second key fuzz, the package build
 # `ctest -LE long` leaves out the slow runs, `ctest -L unit` is the quick one.
-set(QVU_TEST_LABELS unit screens process e2e faults build scripts long CACHE INTERNAL "the test labels")
+set(QVU_TEST_LABELS unit screens process e2e faults build scripts habits long CACHE INTERNAL "the test labels")
 
 function(qvu_check_label label)
   if(NOT label IN_LIST QVU_TEST_LABELS)

@@ -10,7 +10,7 @@ count() { "$ctest" -N "$@" | sed -n 's/^Total Tests: //p'; }
 total=$(count)
 ((total > 0)) || fail "no tests found"
 sum=0
-labels=(unit screens process e2e faults build scripts long)
+labels=(unit screens process e2e faults build scripts habits long)
 for label in "${labels[@]}"; do
   n=$(count -L "^$label\$")
   echo "$label: $n"

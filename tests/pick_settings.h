@@ -13,20 +13,12 @@ class PickSettingsKept {
         flagged_(PickItemFlagged),
         columns_(PickColumns),
         moreHint_(PickMoreHint),
-        showSizes_(PickShowSizes),
-        sizeMode_(PickSizeMode),
-        lowerCase_(PickLowerCase),
-        showExtensions_(PickShowExtensions),
         framed_(PickFramed) {}
   ~PickSettingsKept() {
     LastPickCommand = lastCommand_;
     PickItemFlagged = flagged_;
     PickColumns = columns_;
     PickMoreHint = moreHint_;
-    PickShowSizes = showSizes_;
-    PickSizeMode = sizeMode_;
-    PickLowerCase = lowerCase_;
-    PickShowExtensions = showExtensions_;
     PickFramed = framed_;
   }
   PickSettingsKept(const PickSettingsKept&) = delete;
@@ -36,7 +28,5 @@ class PickSettingsKept {
   Byte lastCommand_;
   bool flagged_;
   int columns_;
-  bool moreHint_, showSizes_;
-  Byte sizeMode_;
-  bool lowerCase_, showExtensions_, framed_;
+  bool moreHint_, framed_;
 };

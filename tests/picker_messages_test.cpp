@@ -2,9 +2,11 @@
 // shortened in its cells.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "descriptors_used_up.h"
 #include "shell/helpers.h"
 #include "shell/main_menu.h"
 #include "sites/game_selection.h"
@@ -63,6 +65,28 @@ TEST_F(PickerMessages, NoFilesSoundsTheAlertWithoutAWait) {
                                       "pause 100", "off"}));
 }
 
+class PickerSearchFailure : public HeadlessTest {
+ protected:
+  TempDir dir;
+};
+
+TEST_F(PickerSearchFailure, NoDescriptorsLeftSaysTooManyOpenFiles) {
+  WriteBytes("GAME1.SAV", std::vector<unsigned char>(43778, 0));
+  ClearScreen();
+  EXPECT_EXIT(
+      {
+        if (!UseUpDescriptors()) std::_Exit(99);
+        ChooseGameFile();
+        const std::string line = backend.waits().empty()
+                                     ? "no screen"
+                                     : rowText(backend.waits().front(), 1, 1, 22) + "/" +
+                                           rowText(backend.waits().front(), 2, 1, 22);
+        std::fprintf(stderr, "[%s]", line.c_str());
+        std::_Exit(GameFileName.empty() ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "\\[too many open files   /                      \\]");
+}
+
 TEST(PickerNames, LongNamesShownAsHeadTildeTail) {
   const std::vector<std::pair<std::string, std::string>> table = {
       {"GAME1.SAV", "GAME1.SAV"},
@@ -85,7 +109,7 @@ TEST_F(PickerLongNames, ShownApartAndHandedBackWhole) {
     WriteBytes(name, {});
   backend.push({pckeys::Down, pckeys::Enter});
   Text chosen;
-  ASSERT_EQ(PickFile("*.SAV", 1, 10, 7, 23, 4, MenuColors, chosen), PickOk);
+  ASSERT_EQ(PickFile("*.SAV", 1, 10, 7, 23, 4, MenuColors, chosen).result, PickOk);
   ASSERT_FALSE(backend.waits().empty());
   EXPECT_EQ(rowText(backend.waits().front(), 8, 11, 25), " CAMP~SAVE.SAV ");
   EXPECT_EQ(rowText(backend.waits().front(), 8, 26, 40), " CAMP~NUAL.SAV ");

@@ -454,6 +454,39 @@ TEST(TerminalSession, IgnoredSighupStaysIgnored) {
   EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
 }
 
+// The session's table of the actions it replaced reaches the highest signal
+// it handles: every one is put back as the session found it, a handler of
+// the caller's own, an ignored real-time signal and the default alike.
+TEST(TerminalSession, EveryActionIsPutBackAsItWasFound) {
+  const auto run = RunOnTerminal([] {
+    signal(SIGUSR1, SIG_IGN);
+    signal(SIGQUIT, [](int) {});
+    signal(SIGRTMAX, SIG_IGN);
+    signal(SIGRTMIN, [](int) {});
+    std::vector<struct sigaction> before(static_cast<std::size_t>(SIGRTMAX) + 1);
+    for (int signal = 1; signal <= SIGRTMAX; ++signal)
+      sigaction(signal, nullptr, &before[static_cast<std::size_t>(signal)]);
+    std::string error;
+    auto backend = platform::openTerminal(error);
+    Check(backend != nullptr, "no backend: " + error);
+    struct sigaction during {};
+    sigaction(SIGRTMAX - 1, nullptr, &during);
+    Check(during.sa_handler != SIG_DFL, "no handler for the real-time signals");
+    backend.reset();
+    platform::closeTerminal();
+    for (int signal = 1; signal <= SIGRTMAX; ++signal) {
+      // Ignored on purpose, for the rest of the run.
+      if (signal == SIGPIPE || signal == SIGXFSZ) continue;
+      struct sigaction after {};
+      sigaction(signal, nullptr, &after);
+      Check(after.sa_handler == before[static_cast<std::size_t>(signal)].sa_handler,
+            std::string("not put back: ") + strsignal(signal));
+    }
+  });
+  EXPECT_EQ(run.report, "");
+  EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
+}
+
 // A terminal that does not read: the output queue fills and a write waits.
 // SIGTERM still ends the program at once, the unsent output dropped and the
 // terminal put back.

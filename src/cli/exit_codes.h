@@ -1,6 +1,7 @@
 // The exit codes of qvu and qvu-cli beside the DOS numbers of a failed file
 // step (system/dos_errors.h), with what each means, for --help and the
-// manual (the last three in the 64 to 78 range as in sysexits.h).
+// manual (64, 73 and 75 in the 64 to 78 range as in sysexits.h; 127, 129
+// and 255 as a shell gives them, from system/exit_codes.h).
 #pragma once
 
 #include "savegame/backup_store.h"

@@ -8,6 +8,7 @@
 #include "screen/runtime.h"
 #include "shell/helpers.h"
 #include "shell/main_menu.h"
+#include "system/dos_errors.h"
 #include "widgets/file_picker.h"
 #include "widgets/pick_window.h"
 
@@ -16,6 +17,7 @@ Text PickedName;
 
 namespace {
 constexpr std::uint16_t LoadSegment = 0x0003;
+constexpr int TooManyOpenFiles = 4;  // the DOS number
 
 // The menu clears the screen as soon as the picker returns: without a
 // wait, a message would be gone before it could be read.
@@ -28,24 +30,25 @@ void PickerMessage(const Text& message) {
 }  // namespace
 
 void ChooseGameFile() {
-  PickShowSizes = false;
-  PickSizeMode = 0;
   PickMoreHint = true;
-  PickLowerCase = false;
-  PickShowExtensions = true;
   PickFramed = true;
   PickedName.clear();
   GameFileName.clear();
   do {
-    switch (PickFile("*.SAV", 1, 10, 7, 23, 4, MenuColors, PickedName)) {
+    const PickOutcome picked = PickFile("*.SAV", 1, 10, 7, 23, 4, MenuColors, PickedName);
+    switch (picked.result) {
       case PickOk:
         if (!PickedName.empty()) GameFileName = PickedName;
         break;
       case PickNoFiles: AlertTone(); break;
-      case PickPathNotFound: PickerMessage("Path not found"); break;
-      case PickNewFile: PickerMessage("Is a new file"); break;
       case PickNoMemory: PickerMessage("Insufficient memory"); break;
-      default: PickerMessage("Dos critical error"); break;
+      case PickNoFit: PickerMessage("Dos critical error"); break;
+      // DOS's search took no file handle: a search out of them is ours
+      // alone, and says so.
+      case PickSearchFailed:
+        PickerMessage(picked.dosError == TooManyOpenFiles ? platform::dosErrorText(TooManyOpenFiles)
+                                                          : "Dos critical error");
+        break;
     }
   } while (GameFileName.empty() && !PickedName.empty());
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "screen/backend.h"
+#include "screen/failure_hook.h"
 
 namespace platform {
 
@@ -80,7 +81,9 @@ class WaitList {
 class HeadlessBackend : public Backend {
  public:
   explicit HeadlessBackend(int columns = 80, int rows = 25, Byte startColour = 0x07)
-      : columns_(columns), rows_(rows), startColour_(startColour), shown_(columns, rows) {}
+      : columns_(columns), rows_(rows), startColour_(startColour), shown_(columns, rows) {
+    setWindowFailure(&HeadlessBackend::failsWindows);
+  }
 
   // Script.
   // A key that arrives when the program next waits for one.
@@ -112,7 +115,8 @@ class HeadlessBackend : public Backend {
   void setOnWait(std::function<void(const Screen&, KeyReader)> action) {
     onWait_ = std::move(action);
   }
-  // On: every pick window fails for want of memory.
+  // On: every pick window fails for want of memory while this backend is
+  // the current one (see screen/failure_hook.h).
   void setFailWindows(bool on) { failWindows_ = on; }
 
   std::pair<int, int> screenSize() override { return {columns_, rows_}; }
@@ -126,11 +130,16 @@ class HeadlessBackend : public Backend {
     sounds_.push_back("pause " + std::to_string(milliseconds));
   }
   void bell() override { sounds_.push_back("bell"); }
-  bool windowMemoryAvailable() override { return !failWindows_; }
 
  private:
+  static bool failsWindows(const Backend& current) {
+    const auto* headless = dynamic_cast<const HeadlessBackend*>(&current);
+    return headless != nullptr && headless->failWindows_;
+  }
+
   int columns_, rows_;
   Byte startColour_;
+  bool failWindows_ = false;
   struct Scripted {
     KeyEvent event;
     bool ahead;
@@ -140,7 +149,6 @@ class HeadlessBackend : public Backend {
   std::vector<std::string> sounds_;
   bool recordWaits_ = true;
   std::function<void(const Screen&, KeyReader)> onWait_;
-  bool failWindows_ = false;
   Screen shown_;
   KeyReader reader_ = KeyReader::Program;
   std::size_t waitCount_ = 0;

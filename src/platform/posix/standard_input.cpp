@@ -6,4 +6,6 @@ namespace platform {
 
 bool standardInputIsTerminal() { return ::isatty(STDIN_FILENO) == 1; }
 
+bool standardOutputIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
+
 }  // namespace platform

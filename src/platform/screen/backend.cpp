@@ -1,12 +1,18 @@
 #include "screen/backend.h"
 
+#include "screen/failure_hook.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
 
 namespace platform {
 namespace {
 Backend* backend = nullptr;
+WindowFailure windowFailure = nullptr;
 }  // namespace
+
+void setWindowFailure(WindowFailure hook) { windowFailure = hook; }
+
+bool windowMemoryShort() { return windowFailure != nullptr && windowFailure(*backend); }
 
 void start(Backend& chosen) {
   backend = &chosen;

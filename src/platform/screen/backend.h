@@ -32,8 +32,6 @@ class Backend {
   virtual void bell() = 0;
   // See setDecisionKeys (keyboard.h).
   virtual void setDecisionKeys(bool) {}
-  // Whether a pick window may be made (false: too little memory for it).
-  virtual bool windowMemoryAvailable() { return true; }
 };
 
 // Starts the platform on a backend: learns the screen size and the colour,

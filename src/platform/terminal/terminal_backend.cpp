@@ -15,6 +15,7 @@
 #include "screen/screen_backend.h"
 #include "screen_writer.h"
 #include "terminal_session.h"
+#include "tty_wait.h"
 
 namespace platform {
 namespace {
@@ -86,7 +87,7 @@ class TerminalBackend final : public Backend {
     }
   }
   // Reads what the terminal has; false when nothing was there.
-  bool readInput(short events);
+  bool readInput(bool emptyReadEnds);
 
   ScreenWriter writer_;
   KeyDecoder decoder_;
@@ -94,7 +95,7 @@ class TerminalBackend final : public Backend {
   bool toneSounding_ = false;
 };
 
-bool TerminalBackend::readInput(short events) {
+bool TerminalBackend::readInput(bool emptyReadEnds) {
   char buffer[4096];
   const ssize_t count = ::read(ttyFd(), buffer, sizeof buffer);
   if (count > 0) {
@@ -104,7 +105,7 @@ bool TerminalBackend::readInput(short events) {
   }
   // With VMIN 0 an empty read is no end of file; a hang-up says so itself
   // (or gives EIO, once the terminal is gone).
-  if ((count == 0 && (events & POLLHUP)) || (count < 0 && errno != EINTR && errno != EAGAIN))
+  if ((count == 0 && emptyReadEnds) || (count < 0 && errno != EINTR && errno != EAGAIN))
     dieOfHangUp();
   return false;
 }
@@ -129,14 +130,13 @@ std::optional<KeyEvent> TerminalBackend::readKey(int timeoutMs) {
       wait = std::max(timeoutMs - millisecondsSince(start), 0);
       if (wait == 0 && polled && !hadInput) return std::nullopt;
     }
-    pollfd fds[2] = {{wakeFd(), POLLIN, 0}, {ttyFd(), POLLIN, 0}};
-    const int ready = ::poll(fds, reading ? 2 : 1, wait);
+    TtyReady ready;
+    const int count = waitForTty(TtyWaitCall, reading ? ttyFd() : -1, false, wakeFd(), wait, ready);
     polled = true;
     hadInput = false;
-    if (ready < 0) continue;  // a signal: looked at on the next turn
-    if (fds[0].revents & POLLIN) drainWake();
-    if (reading && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)))
-      hadInput = readInput(fds[1].revents);
+    if (count < 0) continue;  // a signal: looked at on the next turn
+    if (ready.wake) drainWake();
+    if (ready.tty) hadInput = readInput(ready.emptyReadEnds);
   }
 }
 

@@ -1,17 +1,20 @@
 #include "terminal_session.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <exception>
 #include <functional>
+#include <utility>
 #include <vector>
+
+#include "tty_wait.h"
 
 namespace platform {
 namespace {
@@ -51,10 +54,44 @@ volatile sig_atomic_t restoreArmed = 0;
 // Faults of the program itself.
 constexpr std::array crashSignals = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
 // Every other signal whose default action ends the process, but for the
-// ones that end it in order (INT, TERM, HUP); the real-time signals too.
-constexpr std::array fatalSignals = {SIGQUIT, SIGUSR1, SIGUSR2,   SIGALRM, SIGXCPU, SIGVTALRM,
-                                     SIGPROF, SIGSYS,  SIGSTKFLT, SIGTRAP, SIGPWR,  SIGIO};
-std::array<struct sigaction, NSIG> previousActions{};
+// ones that end it in order (INT, TERM, HUP); the real-time signals too
+// (realTimeSignals). SIGSTKFLT and SIGPWR are Linux's, SIGEMT the BSDs'
+// and macOS's; SIGIO ends a process on Linux alone (elsewhere it is
+// dropped, and a handler would put the terminal back under the program).
+constexpr std::array fatalSignals = {
+    SIGQUIT,   SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS, SIGTRAP,
+#ifdef __linux__
+    SIGIO,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGEMT
+    SIGEMT,
+#endif
+};
+// The real-time signals, where the system has them (macOS has none). Not
+// constants on Linux, and past NSIG on FreeBSD (65 to 126, NSIG 32).
+std::pair<int, int> realTimeSignals() {
+#ifdef SIGRTMIN
+  return {SIGRTMIN, SIGRTMAX};
+#else
+  return {1, 0};
+#endif
+}
+// The highest signal the session handles: the size of previousActions.
+int highestSignal() {
+  int highest = std::max({SIGWINCH, SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT});
+  for (int signal : crashSignals) highest = std::max(highest, signal);
+  for (int signal : fatalSignals) highest = std::max(highest, signal);
+  return std::max(highest, realTimeSignals().second);
+}
+// Each handled signal's action before the session, by signal number. Sized
+// once, before the first handler is set, and never again: a handler reads it.
+std::vector<struct sigaction> previousActions;
 std::terminate_handler previousTerminate = nullptr;
 
 void wake() {
@@ -137,16 +174,16 @@ void writeAll(std::string_view bytes) {
       // The terminal does not read: what it has not taken is dropped, and
       // the restore text gets one short wait for room.
       if (flushed) {
-        pollfd room{tty, POLLOUT, 0};
-        if (::poll(&room, 1, 200) <= 0) return;
+        TtyReady room;
+        if (waitForTty(TtyWaitCall, tty, true, -1, 200, room) <= 0) return;
       }
       tcflush(tty, TCOFLUSH);
       flushed = true;
       continue;
     }
     // Waits for room, or for a signal that ends the program.
-    pollfd fds[2] = {{tty, POLLOUT, 0}, {wakeRead, POLLIN, 0}};
-    if (::poll(fds, 2, -1) > 0 && (fds[1].revents & POLLIN)) {
+    TtyReady ready;
+    if (waitForTty(TtyWaitCall, tty, true, wakeRead, -1, ready) > 0 && ready.wake) {
       drainWake();
       if (const int signal = terminationSignal) dieOf(signal);
     }
@@ -178,7 +215,7 @@ void install(int signal, void (*handler)(int), bool keepIgnored) {
   // a second call each is a tenth of a millisecond at every start.
   // A signal ignored on start (nohup) stays ignored; the caller holds the
   // signals back meanwhile, so that one arriving in between is still dropped.
-  auto& previous = previousActions[static_cast<std::size_t>(signal)];
+  auto& previous = previousActions.at(static_cast<std::size_t>(signal));
   sigaction(signal, &action, &previous);
   if (keepIgnored && previous.sa_handler == SIG_IGN) {
     sigaction(signal, &previous, nullptr);
@@ -233,6 +270,29 @@ void stopProcess(int signal) {
   sigaction(signal, &ours, nullptr);
 }
 
+// The wake pipe, both ends non-blocking and closed on exec. pipe2 does it
+// in one call where there is one (Linux); elsewhere pipe and fcntl, which
+// no other thread can race here.
+bool makeWakePipe(int (&ends)[2]) {
+#if defined(__linux__) && !defined(QVU_PORTABLE_POSIX)
+  return pipe2(ends, O_NONBLOCK | O_CLOEXEC) == 0;
+#else
+  if (::pipe(ends) != 0) return false;
+  for (int end : ends) {
+    const int flags = ::fcntl(end, F_GETFL);
+    if (flags < 0 || ::fcntl(end, F_SETFL, flags | O_NONBLOCK) != 0 ||
+        ::fcntl(end, F_SETFD, FD_CLOEXEC) != 0) {
+      const int savedErrno = errno;
+      ::close(ends[0]);
+      ::close(ends[1]);
+      errno = savedErrno;
+      return false;
+    }
+  }
+  return true;
+#endif
+}
+
 [[noreturn]] void dieOf(int signal) {
   dying = true;
   endSession();
@@ -261,11 +321,13 @@ bool startSession(TerminalKind kind, std::string& error) {
     return false;
   }
   int pipeEnds[2];
-  if (pipe2(pipeEnds, O_NONBLOCK | O_CLOEXEC) != 0) {
+  if (!makeWakePipe(pipeEnds)) {
     error = std::string("cannot make a pipe: ") + std::strerror(errno);
     ::close(fd);
     return false;
   }
+  if (previousActions.empty())
+    previousActions.resize(static_cast<std::size_t>(highestSignal()) + 1);
   tty = fd;
   savedTermios = original;
   wakeRead = pipeEnds[0];
@@ -295,7 +357,9 @@ bool startSession(TerminalKind kind, std::string& error) {
     install(SIGHUP, onTermination, true);
     for (int signal : crashSignals) install(signal, onFatalSignal, false);
     for (int signal : fatalSignals) install(signal, onFatalSignal, true);
-    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) install(signal, onFatalSignal, true);
+    const auto [firstRealTime, lastRealTime] = realTimeSignals();
+    for (int signal = firstRealTime; signal <= lastRealTime; ++signal)
+      install(signal, onFatalSignal, true);
   }
   // A write to a closed pipe or past the file size limit fails with an
   // error the program reports, instead of killing it. Kept after the

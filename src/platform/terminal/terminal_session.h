@@ -1,8 +1,9 @@
 // The controlling terminal, taken over for the run: raw mode, alternate
 // screen, hidden cursor, no auto-wrap, and the signal handlers that put it
 // back however the program ends. Every step of the set-up is a pair (set,
-// undo): ending the session runs the undos in reverse, a stop (Ctrl-Z sent
-// as SIGTSTP, TTIN, TTOU) runs them too and a continue runs the sets again.
+// undo): ending the session runs the undos in reverse, a stop (SIGTSTP from
+// kill, TTIN, TTOU; Ctrl-Z is an ordinary key, the terminal's suspend
+// character being off) runs them too and a continue runs the sets again.
 #pragma once
 
 #include <string>

@@ -1,7 +1,5 @@
 #include "text/shown_text.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "text/utf8.h"
@@ -58,7 +56,5 @@ std::string shownText(std::string_view text) {
   if (quoting) out += '\'';
   return out;
 }
-
-bool standardOutputIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
 
 }  // namespace platform

@@ -14,8 +14,4 @@ namespace platform {
 // leaves it alone.
 std::string shownText(std::string_view text);
 
-// True when standard output is a terminal: names go there shown, as
-// shownText gives them, and to a pipe or file as they are.
-bool standardOutputIsTerminal();
-
 }  // namespace platform

@@ -178,11 +178,12 @@ class NumberField {
     firstKey_ = true;
   }
 
-  // Tells the user Enter was refused: the message over prompt and field when
-  // they leave room for it and one cell more, else the bell. False when
-  // Ctrl-Break came while the message stood.
+  // Whether a refusal is told by the message rather than the bell: it goes
+  // over the prompt, the field and the cell after it, with a cell to spare.
   bool showsMessage() const { return prompt_.size() + length_ + 1 > InvalidMessage.size(); }
 
+  // Tells the user Enter was refused, by the message (standing until a key)
+  // or the bell. False when Ctrl-Break came while the message stood.
   bool refuse() {
     if (!showsMessage()) {
       platform::ringBell();

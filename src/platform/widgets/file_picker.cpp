@@ -11,12 +11,6 @@
 #include "widgets/pick_grid.h"
 #include "widgets/pick_window.h"
 
-// Only PickFramed changes what this picker does: the program always lists
-// bare names with their extensions, as they stand on disk.
-bool PickShowSizes = true;
-Byte PickSizeMode = 0;
-bool PickLowerCase = false;
-bool PickShowExtensions = true;
 bool PickFramed = true;
 
 namespace {
@@ -37,9 +31,8 @@ std::string shownName(const std::string& name) {
 
 }  // namespace platform
 
-std::uint16_t PickFile(const Text& pattern, Byte searchAttributes, Byte leftColumn, Byte topRow,
-                       Byte bottomRow, Byte columnCount, const ColourSet& colours,
-                       Text& chosenPath) {
+PickOutcome PickFile(const Text& pattern, Byte searchAttributes, Byte leftColumn, Byte topRow,
+                     Byte bottomRow, Byte columnCount, const ColourSet& colours, Text& chosenPath) {
   chosenPath.clear();
   Text namePattern = pattern;
   std::transform(namePattern.begin(), namePattern.end(), namePattern.begin(), platform::asciiUpper);
@@ -51,7 +44,7 @@ std::uint16_t PickFile(const Text& pattern, Byte searchAttributes, Byte leftColu
     right = ScreenColumns();
     while (columns > 0 && right - leftColumn + 1 - edges < columns * CellWidth) --columns;
   }
-  if (columns == 0) return PickNoFit;
+  if (columns == 0) return {PickNoFit};
 
   std::string directory;
   int error = platform::currentDirectory(directory);
@@ -60,9 +53,9 @@ std::uint16_t PickFile(const Text& pattern, Byte searchAttributes, Byte leftColu
     error = platform::listMatchingFiles(directory, namePattern,
                                         (searchAttributes & HiddenAttribute) != 0, MaxNames, names);
   // A directory that is gone is an empty search, as DOS's "path not found" was.
-  if (error == 2 || error == 3) return PickNoFiles;
-  if (error != 0) return static_cast<std::uint16_t>(error);
-  if (names.empty()) return PickNoFiles;
+  if (error == 2 || error == 3) return {PickNoFiles};
+  if (error != 0) return {PickSearchFailed, error};
+  if (names.empty()) return {PickNoFiles};
 
   const int callersColumns = PickColumns;
   PickColumns = columns;
@@ -73,8 +66,8 @@ std::uint16_t PickFile(const Text& pattern, Byte searchAttributes, Byte leftColu
       bottomRow, PickFramed, colours, " " + platform::joinPath(directory, namePattern) + " ",
       picked);
   PickColumns = callersColumns;
-  if (!shown) return PickNoMemory;
+  if (!shown) return {PickNoMemory};
   if (LastPickCommand == static_cast<Byte>(platform::PickCommand::Select))
     chosenPath = platform::joinPath(directory, names[picked - 1u]);
-  return PickOk;
+  return {PickOk};
 }

@@ -7,35 +7,37 @@
 
 #include "screen/types.h"
 
-// Settings of the file picker; they keep their values between calls. Only
-// PickFramed (the picker's window has a frame) changes what it does: the
-// program sets the others as the DOS picker knew them (no sizes, names as
-// they stand on disk, with their extensions), which is how it always lists.
-extern bool PickShowSizes;
-extern Byte PickSizeMode;
-extern bool PickLowerCase;
-extern bool PickShowExtensions;
+// The file picker's one setting, which keeps its value between calls: its
+// window has a frame. It always lists bare names with their extensions, as
+// they stand on disk.
 extern bool PickFramed;
 
-// Result codes of PickFile.
-enum : std::uint16_t {
+// What the picker did, by the DOS picker's codes where it had one.
+enum PickResult : std::uint16_t {
   PickOk = 0,
-  PickPathNotFound = 1,
   PickNoFiles = 2,
-  PickNewFile = 3,
   PickNoMemory = 4,
   PickNoFit = 5,
+  PickSearchFailed = 6,
+};
+
+// PickFile's result, and the DOS number of a failed directory search apart
+// from it (the DOS picker gave that number in place of its own codes, so a
+// search out of file handles, DOS 4, read as PickNoMemory).
+struct PickOutcome {
+  PickResult result = PickOk;
+  int dosError = 0;  // with PickSearchFailed
+  friend bool operator==(const PickOutcome&, const PickOutcome&) = default;
 };
 
 // Lists the regular files of the current directory whose names match the
 // pattern (wildcards * and ?, letters in either case) in a pick window whose
 // right column follows from columnCount; names starting with "." count as
 // hidden (attribute bit 2). chosenPath is emptied first and receives the
-// chosen file's full path. Other results: a DOS error number when the
+// chosen file's full path. PickSearchFailed, with its DOS number, when the
 // directory cannot be read.
-std::uint16_t PickFile(const Text& pattern, Byte searchAttributes, Byte leftColumn, Byte topRow,
-                       Byte bottomRow, Byte columnCount, const ColourSet& colours,
-                       Text& chosenPath);
+PickOutcome PickFile(const Text& pattern, Byte searchAttributes, Byte leftColumn, Byte topRow,
+                     Byte bottomRow, Byte columnCount, const ColourSet& colours, Text& chosenPath);
 
 namespace platform {
 

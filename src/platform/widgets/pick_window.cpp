@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "screen/backend.h"
+#include "screen/failure_hook.h"
 #include "screen/keyboard.h"
 #include "screen/screen.h"
 #include "widgets/pick_grid.h"
@@ -108,8 +108,7 @@ bool PickWindow(const PickItemText& itemText, std::uint16_t itemCount, Byte left
   const int insideWidth = right - edge - insideLeft + 1;
   const int insideHeight = bottom - edge - insideTop + 1;
   const int columns = std::max(PickColumns, 1);
-  if (itemCount == 0 || insideHeight < 1 || insideWidth < columns ||
-      !platform::currentBackend().windowMemoryAvailable())
+  if (itemCount == 0 || insideHeight < 1 || insideWidth < columns || platform::windowMemoryShort())
     return false;
 
   PickGrid grid(itemCount, columns, insideHeight, selectedItem);

@@ -1,11 +1,12 @@
 // The picker's search on its own (platform::listMatchingFiles): which
 // names answer a pattern, and which kinds of directory entry are listed.
+#include "system/directory_search.h"
+
 #include <sys/stat.h>
 
 #include <string>
 #include <vector>
 
-#include "system/directory_search.h"
 #include "test_support.h"
 
 namespace {

@@ -1,9 +1,11 @@
+// The key walk: random key streams through the whole program, its short
+// run (the long one is qvu_fuzz).
 #include <gtest/gtest.h>
 
 #include "key_fuzz.h"
 #include "pick_settings.h"
 
-TEST(KeyFuzz, RandomKeyStreamsLeaveTheFilesSound) {
+TEST(KeyWalk, RandomKeyStreamsLeaveTheFilesSound) {
   const PickSettingsKept pickSettings;
   const FuzzOutcome outcome = FuzzProgram(1994, 300, 120);
   EXPECT_EQ(outcome.failure, "");
