@@ -600,7 +600,8 @@ blanks goes in double quotes in both.)",
     {R"(Every write, here and in the editor, first copies the whole save into the
 backup store, $XDG_STATE_HOME/qvu/backups (~/.local/state/qvu/backups), which)",
      R"(Every write, here and in the editor, first copies the whole save into the
-backup store, %LOCALAPPDATA%\qvu\backups, which)",
+backup store, %LOCALAPPDATA%\qvu\backups (where a byte of a name other than
+a letter, a digit, -, _ or . is written +XX, which a .bat file keeps), which)",
      true},
     {R"(keeps the newest 20 of each save and must be yours alone (no folder of it
 writable by others); a save that changed on disk since it was read is never
