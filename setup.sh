@@ -1,22 +1,32 @@
 #!/usr/bin/env bash
 # Installs what a build of qvu needs on Debian (only what is missing, with
-# apt-get, through sudo when you are not root), then configures and builds.
+# apt-get, through sudo when you are not root), then configures and builds
+# with the configure preset of CMakePresets.json that the mode names.
 # Usage:
 #   ./setup.sh [BUILD_DIR [cmake options...]]            the program, its tests
-#                                                        and benchmarks (build)
-#   ./setup.sh --program [BUILD_DIR [cmake options...]]  the program alone (build)
-#   ./setup.sh --deb [BUILD_DIR]                         the Debian package, built
-#                                                        with Debian's hardening
-#                                                        flags (build-deb)
-#   ./setup.sh --fuzz [BUILD_DIR [cmake options...]]     the fuzz targets of fuzz/,
-#                                                        built with clang
-#                                                        (build-fuzz)
+#                                                        and benchmarks (preset
+#                                                        tests, build)
+#   ./setup.sh --program [BUILD_DIR [cmake options...]]  the program alone
+#                                                        (preset program, build)
+#   ./setup.sh --asan [BUILD_DIR [cmake options...]]     the tests under ASan and
+#                                                        UBSan (preset asan,
+#                                                        build-asan)
 #   ./setup.sh --windows [BUILD_DIR [cmake options...]]  qvu.exe and its tests,
 #                                                        cross-compiled with
 #                                                        mingw-w64 (the tests
 #                                                        run under wine), and
 #                                                        the zip of qvu.exe
-#                                                        (build-windows)
+#                                                        (preset windows,
+#                                                        build-windows)
+#   ./setup.sh --fuzz [BUILD_DIR [cmake options...]]     the fuzz targets of fuzz/,
+#                                                        built with clang
+#                                                        (build-fuzz; a tree of
+#                                                        its own, so no preset)
+#   ./setup.sh --deb [BUILD_DIR]                         the Debian package of
+#                                                        debian/, by
+#                                                        dpkg-buildpackage on a
+#                                                        copy of the tree
+#                                                        (build-deb)
 # QVU_TARGETS names the targets to build (default: all). With QVU_NO_INSTALL
 # set nothing is installed: missing packages are named, and setup stops.
 set -euo pipefail
@@ -25,45 +35,44 @@ cd "$(dirname "$0")"
 # What each kind of build needs, in one place for run.sh, test.sh and the
 # package test.
 program_packages=(g++ cmake make libcli11-dev nlohmann-json3-dev)
-deb_packages=(dpkg-dev file)
+# debian/control's Build-Depends, the tests' among them, and what the
+# source tarball is made with.
+deb_packages=(dpkg-dev debhelper git libgtest-dev strace tmux)
 # wine64 alone brings no wine or wineboot without the recommended packages;
 # xvfb is the X server under which wine gives a new console a window.
 windows_packages=(cmake make g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev googletest wine wine64 xvfb
   libcli11-dev nlohmann-json3-dev util-linux)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev pkg-config tmux strace util-linux
-  dpkg-dev file lintian clang-format-14)
+  dpkg-dev debhelper git file lintian clang-format-14)
 # libFuzzer's runtime is only a Recommends of clang, which
 # --no-install-recommends leaves out.
 fuzz_packages=(clang libclang-rt-14-dev)
 
 mode=tests
 case ${1:-} in
-  --program | --deb | --fuzz | --windows) mode=${1#--}; shift ;;
+  --program | --asan | --deb | --fuzz | --windows) mode=${1#--}; shift ;;
 esac
-source=.
+# What each mode installs; how it configures is its preset's.
+configure=(--preset "$mode")
 case $mode in
-  tests)
+  tests | asan)
     packages=("${program_packages[@]}" "${test_packages[@]}")
-    build=${1:-build}
-    options=(-DBUILD_TESTING=ON -DQVU_BENCHMARKS=ON) ;;
+    default_build=build; [[ $mode == tests ]] || default_build=build-asan ;;
   program)
     packages=("${program_packages[@]}")
-    build=${1:-build}
-    options=(-DBUILD_TESTING=OFF -DQVU_BENCHMARKS=OFF) ;;
+    default_build=build ;;
   deb)
     packages=("${program_packages[@]}" "${deb_packages[@]}")
-    build=${1:-build-deb} ;;
+    default_build=build-deb ;;
   fuzz)
     packages=("${program_packages[@]}" "${fuzz_packages[@]}")
-    build=${1:-build-fuzz}
-    source=fuzz
-    options=(-DCMAKE_CXX_COMPILER=clang++) ;;
+    default_build=build-fuzz
+    configure=(-S fuzz -DCMAKE_CXX_COMPILER=clang++) ;;
   windows)
     packages=("${windows_packages[@]}")
-    build=${1:-build-windows}
-    # The toolchain file by its full path, as CMake keeps it.
-    options=(-DBUILD_TESTING=ON "--toolchain=$PWD/cmake/mingw-w64-x86_64.cmake") ;;
+    default_build=build-windows ;;
 esac
+build=${1:-$default_build}
 shift || true
 
 missing=()
@@ -102,16 +111,6 @@ EOF
     "${missing[@]}" >/dev/null
 fi
 
-if [[ $mode == deb ]]; then
-  eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
-  # Given on the command line, not through the environment, so that a cache
-  # from an earlier run cannot keep other flags; CMake reads no CPPFLAGS,
-  # where _FORTIFY_SOURCE is.
-  options=(-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DQVU_BENCHMARKS=OFF
-    "-DCMAKE_CXX_FLAGS=$CPPFLAGS $CXXFLAGS" "-DCMAKE_EXE_LINKER_FLAGS=$LDFLAGS")
-  QVU_TARGETS=${QVU_TARGETS:-qvu}
-fi
-
 # The whole output goes to a log; on a terminal the build's progress is
 # shown in place, and a failure shows the end of the log.
 mkdir -p "$build"
@@ -135,19 +134,30 @@ progress() {
   [[ -z $shown ]] || printf '\r      \r' >&2
 }
 
+started=$SECONDS
+if [[ $mode == deb ]]; then
+  # dpkg-buildpackage writes beside the tree it builds, so it builds a copy
+  # made from the upstream tarball and debian/, in the build folder.
+  echo "building the Debian package in $build (dpkg-buildpackage) ..." >&2
+  version=$(sed -n 's/^project(qvu VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+  rm -rf "$build/qvu-$version"
+  rm -f "$build"/qvu_* "$build"/qvu-dbgsym_*
+  tarball=$(tools/make-orig-tarball.sh "$build" 2>>"$log") || failed "making the upstream tarball"
+  tar -xzf "$tarball" -C "$build"
+  cp -R debian "$build/qvu-$version/"
+  (cd "$build/qvu-$version" && dpkg-buildpackage -us -uc) 2>&1 | progress || failed "packaging"
+  debs=("$build"/qvu_*.deb)
+  echo "built in $((SECONDS - started)) s: ${debs[*]}" >&2
+  exit 0
+fi
+
 read -ra targets <<<"${QVU_TARGETS:-all}"
 echo "building qvu in $build (${targets[*]}) ..." >&2
-started=$SECONDS
-cmake -S "$source" -B "$build" "${options[@]}" "$@" >>"$log" 2>&1 || failed "configuring"
+cmake "${configure[@]}" -B "$build" "$@" >>"$log" 2>&1 || failed "configuring"
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]}" 2>&1 | progress ||
   failed "building"
 
-if [[ $mode == deb ]]; then
-  rm -f "$build"/qvu_*.deb
-  (cd "$build" && cpack -G DEB) >>"$log" 2>&1 || failed "packaging"
-  debs=("$build"/qvu_*.deb)
-  echo "built in $((SECONDS - started)) s: ${debs[*]}" >&2
-elif [[ $mode == fuzz ]]; then
+if [[ $mode == fuzz ]]; then
   echo "built in $((SECONDS - started)) s: $build/*_fuzz (fuzz/run.sh SECONDS runs them)" >&2
 elif [[ $mode == windows ]]; then
   rm -f "$build"/qvu-*-windows-x86_64.zip

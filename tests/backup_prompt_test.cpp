@@ -112,7 +112,8 @@ class BackupPrompt : public HeadlessTest {
   }
   // The last VIEWING screen's values of site 7: Ore and Humans.
   std::pair<std::string, std::string> LastView() const {
-    const Screen& view = backend.waits().showing(1, 38, "VIEWING").back();
+    const auto viewWaits = backend.waits().showing(1, 38, "VIEWING");
+    const Screen& view = viewWaits.back();
     return {rowText(view, 4, 27, 46), rowText(view, 7, 27, 46)};
   }
 
@@ -155,10 +156,11 @@ TEST_F(BackupPrompt, AFileChangedOnDiskIsOnlyOverwrittenAfterF10) {
 
     const auto asked = WaitsShowing(ChangedBackedUp);
     ASSERT_EQ(asked.size(), 5u) << platform::screenDump();
-    const Screen& question = backend.waits()[asked[0]];
+    const auto waits = backend.waits();
+    const Screen& question = waits[asked[0]];
     EXPECT_EQ(rowColours(question, 24, 3, 79), Repeat(0x1B, 77));
     // Nothing else of the screen differs from the F9/F10 prompt's.
-    const Screen& before = backend.waits()[asked[0] - 1];
+    const Screen& before = waits[asked[0] - 1];
     ASSERT_TRUE(Shows(before, Deciding));
     EXPECT_TRUE(std::equal(question.cells().begin(), question.cells().begin() + 23 * 80,
                            before.cells().begin()));
@@ -287,6 +289,32 @@ TEST_F(BackupPrompt, CtrlBreakAtTheQuestionEndsTheProgramWithNothingWritten) {
   EXPECT_EQ(ExitCodeOf([] { EditSavedGame(); }), 255);
   EXPECT_EQ(WaitsShowing(ChangedBackedUp).size(), 1u);
   EXPECT_EQ(ReadBytes("GAME1.SAV"), newer);
+}
+
+}  // namespace
+
+namespace {
+
+// Files under the folder whose names hold `part`.
+std::vector<std::string> FilesNamed(const fs::path& folder, const std::string& part) {
+  std::vector<std::string> found;
+  if (!fs::exists(folder)) return found;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    if (entry.path().filename().string().find(part) != std::string::npos)
+      found.push_back(entry.path().string());
+  return found;
+}
+
+// Typed ahead of F10, Ctrl-Break ends the program during the backup's
+// copy: the save untouched, and the copy gone with it.
+TEST_F(BackupPrompt, CtrlBreakDuringTheBackupsCopyLeavesNoTemporary) {
+  EditHumansOfSite7();
+  backend.push(pckeys::F10);
+  backend.pushCtrlBreakAhead();
+  EXPECT_EQ(ExitCodeOf([] { EditSavedGame(); }), 255);
+  EXPECT_EQ(ReadBytes("GAME1.SAV"), game);
+  EXPECT_TRUE(fs::exists(store.folder() / "qvu" / "backups"));
+  EXPECT_EQ(FilesNamed(store.folder(), ".tmp."), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "backup_support.h"
+#include "other_user.h"
 #include "savegame/store_names.h"
 #include "savegame/write_back.h"
 
@@ -135,7 +136,7 @@ TEST_F(Restore, NothingToRestoreIsAnErrorAndWritesNothing) {
   EXPECT_EQ(RestoreNamed("GAME1.SAV.20200101T000000Z.bak").error, 2);
   EXPECT_EQ(ReadBytes(save), bytes);
   EXPECT_TRUE(BackupsOf(save).empty());
-  EXPECT_STREQ(BackupErrorText(BackupNoneToRestore), "the save has no backup to restore");
+  EXPECT_STREQ(BackupNoneToRestore.words(), "the save has no backup to restore");
 }
 
 // A restore never writes the save without first keeping what it replaces,
@@ -155,7 +156,7 @@ TEST_F(Restore, ARestoreThatCannotKeepTheFileWritesNothing) {
   const RestoreOutcome forced = RestoreNamed("", true);
   ::setrlimit(RLIMIT_FSIZE, &before);
   EXPECT_EQ(refused.error, BackupCouldNotBeMade);
-  EXPECT_EQ(BackupProblemWords(refused.backupError), "disk full");
+  EXPECT_EQ(refused.backupError.shortWords(), "disk full");
   EXPECT_EQ(forced.error, 0);
   EXPECT_EQ(ReadBytes(save), kept);
   EXPECT_EQ(BackupsOf(save).size(), 1u);
@@ -232,9 +233,14 @@ TEST_F(StoreFolders, AStoreNotTheUsersAloneIsNeitherReadNorWritten) {
       {"qvu/ another user's",
        [&](const fs::path&) { ASSERT_EQ(::chown(qvu.c_str(), 65534, 65534), 0); }, true},
   };
+  std::string notChecked;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.needsRoot && !root) continue;
+    if (c.needsRoot && RootWithoutOtherUsers()) {
+      notChecked += std::string(notChecked.empty() ? "" : "; ") + c.what;
+      continue;
+    }
     fs::remove_all(store.folder());
     EditedOnce(SaveBytes(11));
     std::string folder;
@@ -265,6 +271,7 @@ TEST_F(StoreFolders, AStoreNotTheUsersAloneIsNeitherReadNorWritten) {
     EXPECT_EQ(ReadBytes(save), current);
     fs::remove_all(store.folder());
   }
+  if (!notChecked.empty()) GTEST_SKIP() << NoOtherUser << "; not checked: " << notChecked;
 }
 
 // Files another program (or a clock far ahead) left in the store: a newest
@@ -344,10 +351,13 @@ TEST_F(StoreFolders, WhatAKilledRunLeftIsFinishedOrTidied) {
   for (fs::path up = folder; up != store.folder(); up = up.parent_path())
     fs::permissions(up, fs::perms::owner_all, fs::perm_options::replace);
   WriteBytes(folder / "saves-folder", {});
+  // Both times set from the clock the program reads, not left to the
+  // file system's: under a faked clock (faketime) the two differ.
+  const auto now = fs::file_time_type::clock::now();
   WriteBytes(folder / ".tmp.0123456789ab", Bytes(100, 'o'));
-  fs::last_write_time(folder / ".tmp.0123456789ab",
-                      fs::file_time_type::clock::now() - std::chrono::hours(1));
+  fs::last_write_time(folder / ".tmp.0123456789ab", now - std::chrono::hours(1));
   WriteBytes(folder / ".tmp.ba9876543210", Bytes(100, 'y'));
+  fs::last_write_time(folder / ".tmp.ba9876543210", now);
   const Bytes kept = SaveBytes(18);
   EditedOnce(kept);
   const Bytes note = ReadBytes(folder / "saves-folder");

@@ -3,6 +3,7 @@
 // error, and the save's bytes afterwards. The child gets no TERM and a
 // scratch HOME, XDG_STATE_HOME and XDG_CACHE_HOME.
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -20,6 +21,8 @@
 #include <vector>
 
 #include "cli/sample_games.h"
+#include "other_user.h"
+#include "program_under_test.h"
 #include "savegame/saved_game.h"
 #include "system/directory_search.h"
 #include "test_support.h"
@@ -139,7 +142,8 @@ class CommandLine : public ::testing::Test {
     }
     const bool root = geteuid() == 0;
     const bool asNobody = options.asNobody && root;
-    const std::string program = asNobody ? ProgramsForAnyUser(QVU_BINARY) : QVU_BINARY;
+    const std::string program =
+        asNobody ? ProgramsForAnyUser(ProgramUnderTest()) : ProgramUnderTest();
     const pid_t child = fork();
     if (child == 0) {
       // No controlling terminal: nothing the child runs can reach the one
@@ -236,10 +240,13 @@ TEST_F(CommandLine, HelpVersionAndUsageErrors) {
   }
 
   // In qvu's own words, about the verb given, the arguments in the order
-  // given.
+  // given. A range the parsing library checks is said in the library's
+  // words, which change from version to version: only the option, the
+  // value and the bounds are pinned.
   const struct {
     std::vector<std::string> args;
     std::string verb, problem;
+    std::vector<std::string> mentions = {};
   } usage[] = {
       {{"--bogus"}, "", "unknown option \"--bogus\"\n"},
       {{"sites", "--bogus", "G.SAV"}, "sites", "unknown option \"--bogus\"\n"},
@@ -250,8 +257,9 @@ TEST_F(CommandLine, HelpVersionAndUsageErrors) {
       {{"diff", "G.SAV"}, "diff", "B is missing\n"},
       {{"sites", "G.SAV", "extra"}, "sites", "unexpected argument \"extra\"\n"},
       {{"show", "G.SAV", "1", "ore=8", "2"}, "show", "unexpected arguments \"ore=8\" \"2\"\n"},
-      {{"samples", "--many", "0", "x"}, "samples", "--many: value 0 not in range 1 to 999\n"},
-      {{"samples", "--many", "many", "x"}, "samples", "--many: value many not in range"},
+      {{"samples", "--many", "0", "x"}, "samples", "--many: ", {"0", "1", "999"}},
+      {{"samples", "--many", "1000", "x"}, "samples", "--many: ", {"1000", "999"}},
+      {{"samples", "--many", "many", "x"}, "samples", "--many: ", {"many"}},
       {{"samples", "x", "--many"}, "samples", "--many needs a value\n"},
       {{"list", "-0", "--json"}, "list", "--null excludes --json\n"},
       {{"--json"}, "", "unknown option \"--json\"\n"},
@@ -259,7 +267,11 @@ TEST_F(CommandLine, HelpVersionAndUsageErrors) {
   };
   for (const auto& c : usage) {
     SCOPED_TRACE(testing::PrintToString(c.args));
-    ExpectUsageError(Qvu(c.args), c.verb, c.problem);
+    const Result result = Qvu(c.args);
+    ExpectUsageError(result, c.verb, c.problem);
+    const std::string line = result.err.substr(0, result.err.find('\n'));
+    for (const std::string& mention : c.mentions)
+      EXPECT_NE(line.find(mention), std::string::npos) << mention << " not in: " << line;
   }
   EXPECT_EQ(Save(), original);
 }
@@ -547,6 +559,7 @@ TEST_F(CommandLine, AVerbWaitsForAnotherProgramsLockAsLongAsItIsTold) {
 // written, and nothing read from it.
 TEST_F(CommandLine, AStoreOfAnotherUserIsNeverUsed) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  if (RootWithoutOtherUsers()) GTEST_SKIP() << NoOtherUser;
   ASSERT_EQ(Qvu({"set", "G.SAV", "3", "ore=9"}).code, 0);  // the store, root's
   fs::permissions("G.SAV", fs::perms::all);
   fs::permissions(dir.path(), fs::perms::all);
@@ -573,6 +586,11 @@ TEST_F(CommandLine, AStoreOfAnotherUserIsNeverUsed) {
 // write; set says why it cannot write.
 TEST_F(CommandLine, ASaveOnAReadOnlyDiskCanBeViewed) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to mount";
+  // In a mount namespace of this test's own, so that a test that dies
+  // midway leaves no mount behind.
+  if (::unshare(CLONE_NEWNS) != 0 ||
+      ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    GTEST_SKIP() << "no mount namespace of its own here: " << std::strerror(errno);
   const fs::path disk = dir.path() / "disk";
   fs::create_directory(disk);
   if (::mount("qvu-test", disk.c_str(), "tmpfs", 0, "size=1m") != 0)
@@ -623,6 +641,7 @@ TEST_F(CommandLine, FileFaultsGiveTheirDosNumbers) {
   RunOptions asNobody;
   asNobody.asNobody = true;
   for (const auto& c : cases) {
+    if (c.file == "RO.SAV" && RootWithoutOtherUsers()) GTEST_SKIP() << NoOtherUser;
     for (const std::vector<std::string>& args : {std::vector<std::string>{"sites", c.file},
                                                  {"show", c.file, "1"},
                                                  {"export", c.file},
@@ -943,6 +962,7 @@ TEST_F(CommandLine, ListMatchesAsThePickerDoesWithoutItsLimit) {
   fs::permissions("locked", fs::perms::none);
   fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                   fs::perms::others_read | fs::perms::others_exec);
+  if (RootWithoutOtherUsers()) GTEST_SKIP() << NoOtherUser;
   RunOptions asNobody;
   asNobody.asNobody = true;
   const Result locked = Qvu({"list", "locked"}, asNobody);

@@ -77,7 +77,8 @@ TEST_F(EntryField, SitePromptDrawsPromptAndFieldAndPutsTheCursorBack) {
   Type({"7", Enter});
   SiteField();
 
-  const Screen& opened = Field().front();
+  const auto openedWaits = Field();
+  const Screen& opened = openedWaits.front();
   EXPECT_EQ(rowText(opened, 24, 7, 71), " " + SitePrompt + "0   ");
   auto colours = Repeat(0x1E, 65);
   colours.front() = colours.back() = 0x07;  // the cells on either side are not touched
@@ -256,10 +257,12 @@ TEST_F(EntryField, SitePromptRefusalShowsTheMessageSwallowsAKeyAndOffersTheText)
     // Esc is the swallowed key; then typing replaces the offered text.
     Type({Enter, Esc, "7", Enter});
     SiteField();
-    const Screen& message = Field().showing(24, 8, Message).back();
+    const auto messageWaits = Field().showing(24, 8, Message);
+    const Screen& message = messageWaits.back();
     EXPECT_EQ(rowText(message, 24, 8, 70), Padded(Message, 63));
     EXPECT_EQ(rowColours(message, 24, 8, 70), Repeat(0x1E, 63));
-    const Screen& again = Field().after(message).front();
+    const auto againWaits = Field().after(message);
+    const Screen& again = againWaits.front();
     EXPECT_EQ(rowText(again, 24, 8, 70), SitePrompt + Padded(c.offered, 3));
     ExpectCursor(again.cursor(), 68 + static_cast<int>(std::strlen(c.offered)), 24,
                  CursorShape::HalfBlock);
@@ -274,7 +277,8 @@ TEST_F(EntryField, MessageNeedsThirtyThreeCellsElseTheBell) {
   const Text widePrompt(29, 'p');
   Type({"x", Enter, "y", "5", Enter});
   EnterNumber(widePrompt, 10, 1, 3, 0x1F, 0x70, 0, 999, escaped, value);
-  const Screen& message = Field().showing(10, 1, Message).front();
+  const auto messageWaits = Field().showing(10, 1, Message);
+  const Screen& message = messageWaits.front();
   EXPECT_EQ(rowText(message, 10, 1, 34), Padded(Message, 33) + " ");
   auto colours = Repeat(0x70, 34);
   colours.back() = 0x07;
@@ -288,7 +292,8 @@ TEST_F(EntryField, MessageNeedsThirtyThreeCellsElseTheBell) {
   Type({"x", Enter, "5", Enter});
   EnterNumber(Text(28, 'p'), 12, 1, 3, 0x1F, 0x70, 0, 999, escaped, value);
   EXPECT_EQ(backend.sounds(), std::vector<std::string>{"bell"});
-  const Screen& refused = Field().showing(12, 29, "x").front();
+  const auto refusedWaits = Field().showing(12, 29, "x");
+  const Screen& refused = refusedWaits.front();
   EXPECT_EQ(rowText(Field().after(refused).front(), 12, 1, 32), Text(28, 'p') + "x   ");
   EXPECT_EQ(value, 5);
 }
@@ -308,8 +313,10 @@ TEST_F(EntryField, EditorRefusalRingsTheBellAndKeepsTheText) {
     Type({Enter, "5", Enter});
     EditorField();
     // The refused Enter came when the field first showed the text.
-    const Screen& refused = Field().showing(5, 42, Padded(c.offered, 5)).front();
-    const Screen& again = Field().after(refused).front();
+    const auto refusedWaits = Field().showing(5, 42, Padded(c.offered, 5));
+    const Screen& refused = refusedWaits.front();
+    const auto againWaits = Field().after(refused);
+    const Screen& again = againWaits.front();
     EXPECT_EQ(rowText(again, 5, 1, 46), Text(41, ' ') + Padded(c.offered, 5));
     EXPECT_EQ(rowColours(again, 5, 41, 47),
               (std::vector<Byte>{0x07, 0x70, 0x70, 0x70, 0x70, 0x70, 0x07}));

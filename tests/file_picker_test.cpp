@@ -265,7 +265,8 @@ TEST_F(FilePicker, ScreenColumnsAndCallersSettingPutBack) {
     EXPECT_EQ(platform::currentScreen().colour(), 0x4C);
     EXPECT_EQ(platform::getCursor().shape, platform::CursorShape::Underline);
     if (c.result != PickOk) continue;
-    const Screen& screen = narrow.waits().of(KeyReader::PickWindow).front();
+    const auto screenWaits = narrow.waits().of(KeyReader::PickWindow);
+    const Screen& screen = screenWaits.front();
     EXPECT_EQ(rowText(screen, 7, c.rightFrame, c.rightFrame), "\xB8") << c.screenColumns;
     // The pick window shares the inside out among the columns that fit.
     const int inside = c.rightFrame - 11;

@@ -10,9 +10,9 @@ trap 'rm -rf "$prefix"' EXIT
 
 fail() { echo "install_test: $*" >&2; exit 1; }
 # The program, the command line it execs, its manual page, the licence and
-# the changelog; nothing else.
+# the changelog (uncompressed: a packager's tools compress them); nothing else.
 installed=$(cd "$prefix" && find . -type f -o -type l | sort | tr '\n' ' ')
-expected="./bin/qvu ./libexec/qvu/qvu-cli ./share/doc/qvu/changelog.gz ./share/doc/qvu/copyright ./share/man/man1/qvu.1.gz "
+expected="./bin/qvu ./libexec/qvu/qvu-cli ./share/doc/qvu/changelog ./share/doc/qvu/copyright ./share/man/man1/qvu.1 "
 [[ $installed == "$expected" ]] || fail "installed: $installed"
 [[ -x $prefix/bin/qvu ]] || fail "bin/qvu is not executable"
 # Installed, qvu finds its command line in the helper folder, not beside it.
@@ -25,8 +25,8 @@ status=0
 answer=$(HOME=$prefix "$prefix/alone/bin/qvu" --version </dev/null 2>&1) || status=$?
 [[ $status == 127 && $answer == "qvu: cannot run the command line ("*"qvu-cli"* ]] ||
   fail "qvu without qvu-cli: exit $status, '$answer'"
-gzip -dc "$prefix/share/man/man1/qvu.1.gz" | grep -q '^\.TH QVU 1 ' || fail "qvu.1.gz has no .TH QVU 1 line"
-gzip -dc "$prefix/share/doc/qvu/changelog.gz" | head -n 1 | grep -q '^qvu (' || fail "changelog.gz is not qvu's changelog"
+grep -q '^\.TH QVU 1 ' "$prefix/share/man/man1/qvu.1" || fail "qvu.1 has no .TH QVU 1 line"
+head -n 1 "$prefix/share/doc/qvu/changelog" | grep -q '^qvu [0-9]' || fail "changelog is not qvu's changelog"
 grep -q '^License: Expat' "$prefix/share/doc/qvu/copyright" || fail "the copyright file names no licence"
 # --strip, as the README gives it for a system-wide install, must work too.
 "$cmake" --install "$build" --prefix "$prefix/stripped" --strip >/dev/null

@@ -49,7 +49,8 @@ TEST_F(OpenGivenFile, RosterFirstThenEscLeadsToTheMainMenu) {
             "Enter the number of the site to edit, or press Esc to exit. 0  ");
   EXPECT_EQ(waits.of(KeyReader::EntryField).size(), 1u);
   // Then the menu as the program shows it first, the highlight on Quit.
-  const Screen& menu = waits.after(roster).front();
+  const auto menuWaits = waits.after(roster);
+  const Screen& menu = menuWaits.front();
   EXPECT_EQ(rowText(menu, 3, 26, 55), "QUORVANTELIS VIEWING UTILITIES");
   EXPECT_EQ(rowColours(menu, 10, 27, 55), Repeat(0x70, 29));
   EXPECT_EQ(ReadBytes("GIVEN.SAV"), original);

@@ -55,7 +55,8 @@ class PickWindowTest : public HeadlessTest {
                            selected));
     EXPECT_EQ(LastPickCommand, 8);
     // The window as it stood when Esc was read.
-    const Screen& screen = Window().back();
+    const auto screenWaits = Window();
+    const Screen& screen = screenWaits.back();
     Outcome out{selected, std::stoi(rowText(screen, 8, 11, 25)), {}};
     for (int row = 8; row <= 22; ++row)
       for (int left = 11; left <= 56; left += 15)
@@ -234,7 +235,8 @@ const std::string WholeLine(13, '\xCD');
 TEST_P(MoreHint, ShowsWhichRowsAreHidden) {
   const HintCase& c = GetParam();
   RunList(c.count, c.keys);
-  const Screen& screen = Window().back();
+  const auto screenWaits = Window();
+  const Screen& screen = screenWaits.back();
   EXPECT_EQ(rowText(screen, 23, 57, 69), c.hint);
   EXPECT_EQ(rowColours(screen, 23, 57, 69), Repeat(0x1E, 13));
   EXPECT_EQ(rowText(screen, 23, 10, 56), "\xD4" + std::string(46, '\xCD'));
@@ -263,7 +265,8 @@ TEST_F(PickWindowTest, MainMenuWindowCellByCellAndTheScreenPutBack) {
   platform::currentScreen().setColour(0x2A);
   RunMenu({pckeys::Up});
 
-  const Screen& opened = Window().front();
+  const auto openedWaits = Window();
+  const Screen& opened = openedWaits.front();
   EXPECT_EQ(rowText(opened, 7, 26, 56), "\xD5" + std::string(29, '\xCD') + "\xB8");
   EXPECT_EQ(rowText(opened, 11, 26, 56), "\xD4" + std::string(29, '\xCD') + "\xBE");
   for (int row : {7, 11}) EXPECT_EQ(rowColours(opened, row, 26, 56), Repeat(0x1E, 31));
@@ -283,7 +286,8 @@ TEST_F(PickWindowTest, MainMenuWindowCellByCellAndTheScreenPutBack) {
   }
 
   // After Up only the two cells changed.
-  const Screen& moved = Window().back();
+  const auto movedWaits = Window();
+  const Screen& moved = movedWaits.back();
   EXPECT_EQ(ChangedCells(opened, moved), CellsOf(9, 27, 10, 55));
   EXPECT_EQ(rowColours(moved, 9, 27, 55), Repeat(0x70, 29));
   EXPECT_EQ(rowColours(moved, 10, 27, 55), Repeat(0x1F, 29));
@@ -309,7 +313,8 @@ TEST_F(PickWindowTest, ColourPositionsTitleAndFlaggedItems) {
   std::uint16_t selected = 1;
   // Inside 31 wide: two cells of 15 and one column to spare.
   ASSERT_TRUE(PickWindow(text, 3, 5, 2, 37, 20, true, colours, "TITLE", selected));
-  const Screen& opened = Window().front();
+  const auto openedWaits = Window();
+  const Screen& opened = openedWaits.front();
   const std::string line(13, '\xCD');
   EXPECT_EQ(rowText(opened, 2, 5, 37), "\xD5" + line + "TITLE" + line + "\xB8");
   EXPECT_EQ(rowColours(opened, 2, 19, 23), Repeat(0x03, 5));
@@ -322,7 +327,8 @@ TEST_F(PickWindowTest, ColourPositionsTitleAndFlaggedItems) {
   EXPECT_EQ(rowColours(opened, 4, 21, 36), Repeat(0x01, 16));
   EXPECT_EQ(rowText(opened, 5, 5, 37), "\xD4" + std::string(31, '\xCD') + "\xBE");
 
-  const Screen& moved = Window().back();
+  const auto movedWaits = Window();
+  const Screen& moved = movedWaits.back();
   EXPECT_EQ(rowColours(moved, 3, 6, 20), Repeat(0x01, 15));
   EXPECT_EQ(rowColours(moved, 4, 6, 20), Repeat(0x06, 15));
 }
@@ -333,7 +339,8 @@ TEST_F(PickWindowTest, CellsCutLongTextsAndUnframedWindowsUseTheWholeRectangle) 
   std::uint16_t selected = 2;
   const PickItemText text = [](std::uint16_t n) { return n == 1 ? "abcdefghij" : "x"; };
   ASSERT_TRUE(PickWindow(text, 4, 1, 1, 12, 9, false, MenuColors, "ignored", selected));
-  const Screen& opened = Window().front();
+  const auto openedWaits = Window();
+  const Screen& opened = openedWaits.front();
   // Cells of 4 from column 1; two rows of items, the rest of the screen untouched.
   EXPECT_EQ(rowText(opened, 1, 1, 13), "abcdx        ");
   EXPECT_EQ(rowText(opened, 2, 1, 13), "x   x        ");

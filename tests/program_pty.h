@@ -20,9 +20,7 @@
 #include <string>
 #include <vector>
 
-#ifndef QVU_BINARY
-#error "QVU_BINARY names the program under test"
-#endif
+#include "program_under_test.h"
 
 struct ProgramOptions {
   // "NAME=value" sets, "NAME" alone unsets; HOME, XDG_STATE_HOME,
@@ -56,6 +54,7 @@ class ProgramOnPty {
     int errorPipe[2];
     EXPECT_EQ(pipe2(errorPipe, O_CLOEXEC), 0);
     winsize size{25, 80, 0, 0};
+    const std::string& program = ProgramUnderTest();
     pid_ = forkpty(&master_, nullptr, nullptr, &size);
     if (pid_ == 0) {
       dup2(errorPipe[1], 2);
@@ -69,7 +68,7 @@ class ProgramOnPty {
       envp.push_back(nullptr);
       char name[] = "qvu";
       char* argv[] = {name, nullptr};
-      execve(QVU_BINARY, argv, envp.data());
+      execve(program.c_str(), argv, envp.data());
       _exit(127);
     }
     close(errorPipe[1]);

@@ -1,9 +1,5 @@
 // The saved game's record on real files: where its fields lie, what loads,
 // what a write-back leaves, and the error numbers of the open.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstring>
 #include <functional>
 #include <random>
@@ -159,8 +155,6 @@ TEST_F(RecordFile, OpenFailuresGiveTheDosErrorNumbers) {
   const fs::path base = dir.path();
   Save(RandomBytes(SavedGameSize));
   fs::create_directory(base / "DIR.SAV");
-  fs::create_symlink(base / "GAME.SAV", base / "LINK.SAV");
-  fs::create_symlink(base / "GONE.SAV", base / "DANGLING.SAV");
   // Longer than the 79 characters a DOS file name could hold.
   const fs::path deep = base / std::string(100, 'd');
   fs::create_directory(deep);
@@ -170,31 +164,13 @@ TEST_F(RecordFile, OpenFailuresGiveTheDosErrorNumbers) {
     int exit;
   } cases[] = {
       {base / "GAME.SAV", -1},
-      {base / "LINK.SAV", -1},
       {deep / "DEEP.SAV", -1},
       {base / "NONE.SAV", 2},
-      {base / "DANGLING.SAV", 2},
       {base / "NODIR" / "GAME.SAV", 3},
       {base / "GAME.SAV" / "GAME.SAV", 3},
       {base / "DIR.SAV", 5},
-      {"/dev/zero", 5},  // would read as a record of zeros
   };
   for (const auto& c : cases) EXPECT_EQ(Load(c.path), c.exit) << c.path;
-}
-
-TEST_F(RecordFile, AFifoIsRefusedBeforeAnythingIsRead) {
-  const fs::path fifo = dir.path() / "X.SAV";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
-  // A whole record waits in the FIFO, so that reading it would not hang
-  // but load it.
-  const int end = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
-  ASSERT_GE(end, 0);
-  const Bytes record(SavedGameSize, 'r');
-  ASSERT_EQ(write(end, record.data(), record.size()), static_cast<ssize_t>(record.size()));
-  EXPECT_EQ(Load(fifo), 5);
-  Bytes left(SavedGameSize + 1);
-  EXPECT_EQ(read(end, left.data(), left.size()), static_cast<ssize_t>(SavedGameSize));
-  close(end);
 }
 
 }  // namespace

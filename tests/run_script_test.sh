@@ -4,6 +4,9 @@
 # qvu's exit code comes back.
 # Usage: run_script_test.sh SOURCE_DIR
 set -euo pipefail
+# bash itself warns on a locale that is not installed, into the output read here.
+export LC_ALL=C.UTF-8
+unset LANGUAGE
 source=$1
 fail() { echo "run_script_test: $*" >&2; exit 1; }
 

@@ -30,8 +30,10 @@ TEST_F(ScreenValue, TwoRecordedScreensOfDifferentSizesAreEachReadWithTheirOwnSiz
   EXPECT_THROW(Index([] {}, [] {}), platform::ScriptEnded);
 
   // Both title screens at once, the platform now 100 x 30.
-  const Screen& title80 = small.waits().of(KeyReader::PickWindow).front();
-  const Screen& title100 = large.waits().of(KeyReader::PickWindow).front();
+  const auto title80Waits = small.waits().of(KeyReader::PickWindow);
+  const Screen& title80 = title80Waits.front();
+  const auto title100Waits = large.waits().of(KeyReader::PickWindow);
+  const Screen& title100 = title100Waits.front();
   ASSERT_EQ(ScreenColumns(), 100);
   EXPECT_EQ(title80.columns(), 80);
   EXPECT_EQ(title80.rows(), 25);
@@ -116,10 +118,12 @@ TEST_F(ScreenValue, WaitsArePickedByWhoWaitedAndWhatTheScreenShows) {
   EXPECT_EQ(rowText(waits.back(), 1, 1, 3), "six");
 
   // The field's first wait, and the program's next read after the field.
-  const Screen& opened = waits.showing(1, 1, "two").front();
+  const auto openedWaits = waits.showing(1, 1, "two");
+  const Screen& opened = openedWaits.front();
   EXPECT_EQ(&opened, &waits.of(KeyReader::EntryField).front());
   EXPECT_EQ(rowText(opened, 3, 1, 2), "0 ");
-  const Screen& next = waits.of(KeyReader::Program).after(opened).front();
+  const auto nextWaits = waits.of(KeyReader::Program).after(opened);
+  const Screen& next = nextWaits.front();
   EXPECT_EQ(rowText(next, 3, 1, 2), "5 ");
   EXPECT_EQ(waits.after(next).size(), 1u);
   EXPECT_EQ(waits.showing(1, 1, "two").of(KeyReader::Program).size(), 1u);

@@ -14,6 +14,10 @@ trap 'rm -rf "$scratch"' EXIT
 chmod 755 "$scratch"
 runner=()
 ((EUID != 0)) || runner=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
+if ((EUID == 0)) && ! "${runner[@]}" true 2>/dev/null; then
+  echo "setup_test: skipped: root here has no other user id to act as (a user namespace of root alone)"
+  exit 77
+fi
 
 stand_ins=$scratch/stand-ins
 mkdir "$stand_ins"
@@ -85,8 +89,8 @@ grep -q "there is no sudo" <<<"$out" || fail "no sudo: the reason is not given: 
 run_case refuses user "cmake" -- --program
 expect_refused "sudo refuses" "apt-get install --no-install-recommends cmake"
 grep -q "sudo refused" <<<"$out" || fail "sudo refuses: the reason is not given: $out"
-QVU_NO_INSTALL=1 run_case works root "file" -- --deb
-expect_refused "QVU_NO_INSTALL" "apt-get install --no-install-recommends file"
+QVU_NO_INSTALL=1 run_case works root "debhelper" -- --deb
+expect_refused "QVU_NO_INSTALL" "apt-get install --no-install-recommends debhelper"
 
 # With a working sudo: installed through it, then configured with the tests on.
 run_case works user "g++ tmux" --
@@ -95,7 +99,7 @@ expected="sudo
 apt-get update -qq
 sudo
 apt-get install -y -qq --no-install-recommends g++ tmux
-cmake -S . -B build -DBUILD_TESTING=ON -DQVU_BENCHMARKS=ON
+cmake --preset tests -B build
 cmake --build build -j$(nproc) --target all"
 [[ $calls == "$expected" ]] || fail "working sudo: ran"$'\n'"$calls"
 grep -q '^installing: g++ tmux' <<<"$out" || fail "working sudo: no 'installing:' line: $out"
@@ -107,7 +111,7 @@ if ((EUID == 0)); then
   ((status == 0)) || fail "root: exit $status: $out"
   expected="apt-get update -qq
 apt-get install -y -qq --no-install-recommends make
-cmake -S . -B build-x -DBUILD_TESTING=ON -DQVU_BENCHMARKS=ON -DQVU_WERROR=ON
+cmake --preset tests -B build-x -DQVU_WERROR=ON
 cmake --build build-x -j$(nproc) --target all"
   [[ $calls == "$expected" ]] || fail "root: ran"$'\n'"$calls"
 fi
@@ -115,7 +119,7 @@ fi
 # The program alone needs none of the tests' packages and builds no tests.
 QVU_TARGETS="qvu qvu-screens" run_case none user "libgtest-dev tmux strace lintian" -- --program
 ((status == 0)) || fail "--program: exit $status: $out"
-expected="cmake -S . -B build -DBUILD_TESTING=OFF -DQVU_BENCHMARKS=OFF
+expected="cmake --preset program -B build
 cmake --build build -j$(nproc) --target qvu qvu-screens"
 [[ $calls == "$expected" ]] || fail "--program: ran"$'\n'"$calls"
 grep -q '^built in [0-9]* s: build/qvu$' <<<"$out" || fail "--program: no summary line: $out"
@@ -128,15 +132,21 @@ expected="sudo
 apt-get update -qq
 sudo
 apt-get install -y -qq --no-install-recommends clang libclang-rt-14-dev
-cmake -S fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++
+cmake -S fuzz -DCMAKE_CXX_COMPILER=clang++ -B build-fuzz
 cmake --build build-fuzz -j$(nproc) --target all"
 [[ $calls == "$expected" ]] || fail "--fuzz: ran"$'\n'"$calls"
+# The sanitizer tree: the tests' packages, its own preset and folder.
+run_case none user "" -- --asan
+((status == 0)) || fail "--asan: exit $status: $out"
+expected="cmake --preset asan -B build-asan
+cmake --build build-asan -j$(nproc) --target all"
+[[ $calls == "$expected" ]] || fail "--asan: ran"$'\n'"$calls"
 # The Windows build: mingw-w64 and wine, the one source tree with the toolchain.
 run_case none user "g++-mingw-w64-x86-64-posix wine" -- --windows
 expect_refused "--windows" "apt-get install --no-install-recommends g++-mingw-w64-x86-64-posix wine"
 run_case none user "" -- --windows
 ((status == 0)) || fail "--windows: exit $status: $out"
-expected="cmake -S . -B build-windows -DBUILD_TESTING=ON --toolchain=$scratch/${case_dir##*/}/cmake/mingw-w64-x86_64.cmake
+expected="cmake --preset windows -B build-windows
 cmake --build build-windows -j$(nproc) --target all
 cpack -G ZIP --config build-windows/CPackConfig.cmake -B build-windows"
 [[ $calls == "$expected" ]] || fail "--windows: ran"$'\n'"$calls"
@@ -148,10 +158,10 @@ mkdir "$real"
 ln -s "$stand_ins/dpkg-query" "$real/dpkg-query"
 build=$scratch/build
 tests_in() { (cd "$build" && ctest -N | sed -n 's/^Total Tests: //p'); }
-PATH=$real:$PATH QVU_TEST_MISSING='' QVU_TARGETS=qvu_docs "$source/setup.sh" --program "$build" 2>/dev/null ||
+PATH=$real:$PATH QVU_TEST_MISSING='' QVU_TARGETS=help "$source/setup.sh" --program "$build" 2>/dev/null ||
   fail "setup.sh --program failed: $(tail -n 20 "$build/setup.log")"
 [[ $(tests_in) == 0 ]] || fail "--program configured $(tests_in) tests"
-PATH=$real:$PATH QVU_TEST_MISSING='' QVU_TARGETS=qvu_docs "$source/setup.sh" "$build" 2>/dev/null ||
+PATH=$real:$PATH QVU_TEST_MISSING='' QVU_TARGETS=help "$source/setup.sh" "$build" 2>/dev/null ||
   fail "setup.sh failed: $(tail -n 20 "$build/setup.log")"
 count=$(tests_in)
 ((count > 0)) || fail "after ./setup.sh the folder still has no tests"

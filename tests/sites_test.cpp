@@ -94,7 +94,8 @@ TEST_F(SitesFlow, OneEditFromRosterToWriteChangesOnlyThatValue) {
   Run();
 
   // The roster with the site prompt.
-  const Screen& roster = Fields().front();
+  const auto rosterWaits = Fields();
+  const Screen& roster = rosterWaits.front();
   EXPECT_EQ(rowText(roster, 1, 18, 64), "ALL ACTIVE SITES IN THE ORDER THEY WERE CREATED");
   EXPECT_EQ(rowText(roster, 3, 10, 23), std::string(" 1  Colony1\0\0\0", 14));
   EXPECT_EQ(rowText(roster, 24, 8, 70),
@@ -102,7 +103,8 @@ TEST_F(SitesFlow, OneEditFromRosterToWriteChangesOnlyThatValue) {
   EXPECT_EQ(rowColours(roster, 24, 8, 70), Repeat(0x1E, 63));
 
   // The VIEWING screen of site 7.
-  const Screen& view = backend.waits().showing(1, 38, "VIEWING").front();
+  const auto viewWaits = backend.waits().showing(1, 38, "VIEWING");
+  const Screen& view = viewWaits.front();
   EXPECT_EQ(rowText(view, 1, 38, 44), "VIEWING");
   EXPECT_EQ(rowColours(view, 1, 38, 44), Repeat(0x1B, 7));
   EXPECT_EQ(rowText(view, 2, 34, 48), std::string("Site Colony7\0\0\0", 15));
@@ -114,21 +116,25 @@ TEST_F(SitesFlow, OneEditFromRosterToWriteChangesOnlyThatValue) {
   EXPECT_EQ(rowText(view, 24, 28, 53), "F2 - Edit        F9 - Exit");
 
   // The editor: the pointer on item 1, then on Humans, then the field.
-  const Screen& editing = backend.waits().showing(1, 38, "EDITING").front();
+  const auto editingWaits = backend.waits().showing(1, 38, "EDITING");
+  const Screen& editing = editingWaits.front();
   EXPECT_EQ(rowText(editing, 1), std::string(36, ' ') + " EDITING " + std::string(35, ' '));
   EXPECT_EQ(rowColours(editing, 1, 37, 45), Repeat(0x4E, 9));
   EXPECT_EQ(rowText(editing, 24, 10, 71),
             "Cursor Keys - Move       Space - Change        Esc - When Done");
   EXPECT_EQ(editing.at(4, 41), (Cell{16, 0x4E}));
-  const Screen& onHumans = Program().showing(7, 41, "\x10").front();
+  const auto onHumansWaits = Program().showing(7, 41, "\x10");
+  const Screen& onHumans = onHumansWaits.front();
   EXPECT_EQ(onHumans.at(4, 41), (Cell{' ', 0x11}));
   EXPECT_EQ(onHumans.at(7, 41), (Cell{16, 0x4E}));
-  const Screen& field = Fields().showing(1, 38, "EDITING").front();
+  const auto fieldWaits = Fields().showing(1, 38, "EDITING");
+  const Screen& field = fieldWaits.front();
   EXPECT_EQ(rowText(field, 7, 41, 46), " 704  ");
   EXPECT_EQ(rowColours(field, 7, 42, 46), Repeat(0x70, 5));
 
   // The stored value redrawn, and the last prompt: the program's last key read.
-  const Screen& deciding = Program().back();
+  const auto decidingWaits = Program();
+  const Screen& deciding = decidingWaits.back();
   EXPECT_EQ(rowText(deciding, 7, 42, 46), "7    ");
   EXPECT_EQ(rowColours(deciding, 7, 42, 46), Repeat(0x1E, 5));
   EXPECT_EQ(rowText(deciding, 24, 21, 61), "F9 - Abort Changes     F10 - Save Changes");
@@ -159,7 +165,8 @@ TEST_F(SitesFlow, F9AbandonsEveryChangeOfTheRun) {
   backend.push({pckeys::F9, pckeys::Esc});
   Run();
   EXPECT_EQ(OnDisk(), original);
-  const Screen& view = backend.waits().showing(1, 38, "VIEWING").back();
+  const auto viewWaits = backend.waits().showing(1, 38, "VIEWING");
+  const Screen& view = viewWaits.back();
   EXPECT_EQ(rowText(view, 4, 27, 45), "          Ore: 301 ");
   EXPECT_EQ(rowText(view, 5, 27, 45), "       Energy: 302 ");
   EXPECT_EQ(GameData.Sites[2].Ore.get(), 301);
@@ -171,7 +178,8 @@ TEST_F(SitesFlow, EscAtOnceLeavesRow24EmptyYetAnyKeyButF9Writes) {
   backend.push({pckeys::F2, pckeys::Esc, pckeys::Char('x')});
   backend.push(pckeys::Esc);
   Run();
-  const Screen& deciding = Program().back();
+  const auto decidingWaits = Program();
+  const Screen& deciding = decidingWaits.back();
   EXPECT_EQ(rowText(deciding, 24), std::string(80, ' '));
   EXPECT_TRUE(Saved);
   EXPECT_EQ(OnDisk(), original);
@@ -186,7 +194,8 @@ TEST_F(SitesFlow, ChangedCarriesOverToLaterSitesOfTheFlow) {
   Run();
   EXPECT_TRUE(Changed);
   // In the second site's editor no Space was pressed, yet the prompt shows.
-  const Screen& deciding = Program().back();
+  const auto decidingWaits = Program();
+  const Screen& deciding = decidingWaits.back();
   EXPECT_EQ(rowText(deciding, 24, 21, 61), "F9 - Abort Changes     F10 - Save Changes");
   // Esc in the field stored nothing and redrew the old value in yellow on blue.
   EXPECT_EQ(OnDisk(), original);
@@ -231,7 +240,8 @@ TEST_F(SitesFlow, LongValuesInTheViewAndTheField) {
   backend.push({pckeys::F2, pckeys::Space, pckeys::Enter, pckeys::Down, pckeys::Space, pckeys::Esc,
                 pckeys::Esc, pckeys::F10, pckeys::Esc});
   Run();
-  const Screen& view = backend.waits().showing(1, 38, "VIEWING").front();
+  const auto viewWaits = backend.waits().showing(1, 38, "VIEWING");
+  const Screen& view = viewWaits.front();
   EXPECT_EQ(rowText(view, 4, 42, 47), "12345 ");
   EXPECT_EQ(rowText(view, 5, 42, 47), "65535 ");
   const auto editorFields = Fields().showing(1, 38, "EDITING");

@@ -111,6 +111,9 @@ ChildRun RunOnTerminal(const std::function<void()>& body, const Terminal& termin
     reportFd = reportPipe[1];
     setsid();
     ioctl(slave, TIOCSCTTY, 0);
+    // The sequences below are an xterm's, whatever terminal runs the tests
+    // (a text console's linux, a builder's dumb); a body may set another.
+    setenv("TERM", "xterm-256color", 1);
     body();
     _exit(0);
   }

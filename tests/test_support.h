@@ -204,8 +204,12 @@ inline const std::string& ProgramsForAnyUser(const std::filesystem::path& qvu) {
       folder = MakeScratchFolder("qvu-programs-");
       fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                   fs::perms::others_read | fs::perms::others_exec);
-      for (const char* name : {"qvu", "qvu-cli"})
-        fs::copy_file(qvu.parent_path() / name, folder / name);
+      // qvu-cli beside qvu, as in a build folder; installed, it is in the
+      // helper folder, which qvu also looks in.
+      fs::copy_file(qvu, folder / "qvu");
+      const fs::path beside = qvu.parent_path() / "qvu-cli";
+      fs::copy_file(fs::exists(beside) ? beside : qvu.parent_path() / "../libexec/qvu/qvu-cli",
+                    folder / "qvu-cli");
       program = (folder / "qvu").string();
     }
     ~Copy() {

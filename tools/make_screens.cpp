@@ -2,10 +2,9 @@
 // Runs the real program on sample saves through the headless backend with a
 // fixed key script, and writes the screens it stopped on as SVG files, cell
 // for cell, so that the pictures show exactly what the program draws.
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
+#include <stdlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -37,13 +36,15 @@ constexpr std::string_view Usage =
     "Usage: qvu-screens OUTDIR\n"
     "Writes title.svg, picker.svg, roster.svg, viewing.svg and editing.svg into\n"
     "OUTDIR (created if missing): qvu's main screens, from a scripted run on\n"
-    "sample saves in /tmp/qvu-screens/GAMES/SAVES (made afresh each run).\n";
+    "sample saves in a private temporary folder, which the picker's header\n"
+    "shows as /tmp/qvu-screens/GAMES/SAVES.\n";
 
-// A fixed place, because the picker's header shows the directory's path and
-// the pictures must come out the same on every run. The lock keeps two runs
-// (say, test runs of two build folders) out of each other's files.
-const fs::path ScratchRoot = "/tmp/qvu-screens";
-const fs::path SavesDir = ScratchRoot / "GAMES" / "SAVES";
+// The saves are made in a private folder of each run's own, so that runs of
+// two users or two build folders at once never meet. The picker's header
+// names the folder, and the pictures must come out the same on every run:
+// they show this fixed stand-in in its place.
+const std::string ShownFolder = "/tmp/qvu-screens/GAMES/SAVES";
+fs::path SavesDir;
 
 // Enough names for four columns in the picker; the roster and the site
 // screens come from the first one.
@@ -196,11 +197,13 @@ int fail(const std::string& message) {
   return 1;
 }
 
+// A fresh private folder (mkdtemp's mode 0700) with the sample saves.
 std::string makeSaves() {
   std::error_code error;
-  fs::remove_all(SavesDir, error);
-  if (!error) fs::create_directories(SavesDir, error);
-  if (error) return "cannot make " + SavesDir.string() + ": " + error.message();
+  std::string folder = (fs::temp_directory_path(error) / "qvu-screens-XXXXXX").string();
+  if (error || ::mkdtemp(folder.data()) == nullptr)
+    return "cannot make a temporary folder in " + fs::temp_directory_path(error).string();
+  SavesDir = folder;
   SavedGame game;
   std::uint64_t seed = 1;
   for (std::string_view name : SaveNames) {
@@ -236,6 +239,42 @@ std::string runProgram(platform::HeadlessBackend& backend) {
   return problem;
 }
 
+// A frame's header that names the private folder names the stand-in
+// instead, the row redrawn as DrawFrame draws it: the frame line, then the
+// header centred between the corners. False when no header shows the whole
+// folder (a long temporary folder's name cut to the frame).
+bool showStandInFolder(Screen& screen, const std::string& folder) {
+  for (int row = 1; row <= screen.rows(); ++row) {
+    int left = 0, right = 0;
+    for (int column = 1; column <= screen.columns(); ++column) {
+      const Byte ch = screen.at(row, column).ch;
+      if (ch == 0xD5 && left == 0) left = column;
+      if (ch == 0xB8 && left != 0) right = column;
+    }
+    if (right == 0) continue;
+    int start = left + 1;
+    while (start < right && screen.at(row, start).ch == 0xCD) ++start;
+    int end = start;
+    while (end < right && screen.at(row, end).ch != 0xCD) ++end;
+    std::string header;
+    for (int column = start; column < end; ++column) header += char(screen.at(row, column).ch);
+    const std::size_t at = header.find(folder);
+    if (at == std::string::npos) continue;
+    header.replace(at, folder.size(), ShownFolder);
+    const int width = right - left + 1;
+    header.resize(std::min(header.size(), std::size_t(width - 2)));
+    const Byte frameColour = screen.at(row, left).attr;
+    const Byte headerColour = screen.at(row, start).attr;
+    for (int column = left + 1; column < right; ++column)
+      screen.put(row, column, {0xCD, frameColour});
+    const int from = left + (width - static_cast<int>(header.size())) / 2;
+    for (std::size_t i = 0; i < header.size(); ++i)
+      screen.put(row, from + static_cast<int>(i), {Byte(header[i]), headerColour});
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -251,25 +290,22 @@ int main(int argc, char** argv) {
   std::error_code error;
   const fs::path outDir = fs::absolute(fs::path(args[0]), error);
   if (!error) fs::create_directories(outDir, error);
-  if (!error) fs::create_directories(ScratchRoot, error);
   if (error) return fail(error.message());
-
-  const std::string lockPath = (ScratchRoot / "lock").string();
-  const int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (lock < 0 || ::flock(lock, LOCK_EX) != 0) return fail("cannot lock " + lockPath);
 
   platform::HeadlessBackend backend;
   std::string problem = makeSaves();
   if (problem.empty()) problem = runProgram(backend);
-  fs::remove_all(SavesDir.parent_path(), error);
-  ::close(lock);
+  if (!SavesDir.empty()) fs::remove_all(SavesDir, error);
   if (!problem.empty()) return fail(problem);
 
   for (const Shot& shot : Shots) {
     const auto waits = backend.waits().of(shot.reader);
     if (shot.wait >= waits.size())
       return fail(std::string(shot.file) + ": the run stopped for fewer keys than the script has");
-    const Screen& screen = waits[shot.wait];
+    Screen screen = waits[shot.wait];
+    if (shot.file == "picker.svg" && !showStandInFolder(screen, SavesDir.string()))
+      return fail("picker.svg: no header shows the whole of " + SavesDir.string() +
+                  " (a shorter TMPDIR makes room)");
     const int toColumn = shot.column + static_cast<int>(shot.expected.size()) - 1;
     if (platform::rowText(screen, shot.row, shot.column, toColumn) != shot.expected)
       return fail(std::string(shot.file) + ": wait " + std::to_string(shot.wait) +

@@ -21,6 +21,7 @@
 #include "system/dos_errors.h"
 #include "system/process.h"
 #include "system/standard_input.h"
+#include "system/temporary.h"
 #include "text/shown_text.h"
 
 namespace {
@@ -50,22 +51,35 @@ int ReportUsage(const std::string& verb, const std::string& message) {
   return ExitUsage;
 }
 
-// The line on standard error for a number a file step, the write-back or
-// the backup store gave.
-int ReportFault(const std::string& path, int number) {
-  if (number == platform::LockGivenUp || number == WriteBackPathMoved) {
-    ErrorLine("qvu: " + path + ": " + BackupErrorText(number) + "; nothing written");
-    return ExitChangedOnDisk;
+// The line on standard error for what a file step, the write-back or the
+// backup store came to, and the exit code that goes with it.
+int ReportFault(const std::string& path, const platform::Result& result) {
+  using Kind = platform::Result::Kind;
+  const std::string words = result.words();
+  switch (result.kind()) {
+    case Kind::LockGivenUp:
+    case Kind::PathMoved:
+      ErrorLine("qvu: " + path + ": " + words + "; nothing written");
+      return ExitChangedOnDisk;
+    // The numbers these lines have always shown.
+    case Kind::NoHome:
+      ErrorLine("qvu: " + path + ": " + words + " (error 1001)");
+      return ExitNoBackup;
+    case Kind::NotPrivate:
+      ErrorLine("qvu: " + path + ": " + words + " (error 1005)");
+      return ExitNoBackup;
+    case Kind::NoneToRestore:
+      ErrorLine("qvu: " + path + ": " + words + " (error " + std::to_string(ExitNoneToRestore) +
+                ")");
+      return ExitNoneToRestore;
+    default: break;
   }
-  const bool storeOwn = number == BackupNoHome || number == BackupNotPrivate ||
-                        number == BackupNoneToRestore || number == platform::DosFileExists;
-  if (storeOwn)
-    ErrorLine("qvu: " + path + ": " + BackupErrorText(number) + " (error " +
-              std::to_string(number) + ")");
+  const int number = result.dos() != 0 ? result.dos() : platform::DosGeneralFailure;
+  if (number == platform::DosFileExists)
+    ErrorLine("qvu: " + path + ": " + words + " (error " + std::to_string(number) + ")");
   else
     ErrorLine(platform::fileFaultLine(path, number));
-  // The store's numbers beyond a byte cannot be exit codes.
-  return number == BackupNoHome || number == BackupNotPrivate ? ExitNoBackup : number;
+  return number;
 }
 
 int ReportNoBackup(const std::string& path, const std::string& problem) {
@@ -134,13 +148,13 @@ struct LoadedSave {
 // A save read by a verb that writes nothing: opened for reading alone,
 // under a shared lock.
 int LoadSave(const std::string& path, LoadedSave& save, double waitSeconds) {
-  const int error =
+  const platform::Result result =
       ReadSave(path, *save.record, save.seen, nullptr, CommandLineWait(path, waitSeconds), true);
-  if (error == platform::LockGivenUp) {
-    ErrorLine("qvu: " + path + ": " + BackupErrorText(error));
+  if (result == platform::LockGivenUp) {
+    ErrorLine("qvu: " + path + ": " + result.words());
     return ExitChangedOnDisk;
   }
-  return error == 0 ? 0 : ReportFault(path, error);
+  return result.ok() ? 0 : ReportFault(path, result);
 }
 
 // ---- list
@@ -221,11 +235,12 @@ struct WriteOptions {
   double waitSeconds = 10;
 };
 
-// What a verb's change of the record gives when it writes nothing.
-constexpr int NothingToWrite = 2001;   // no value changes, or a dry run
-constexpr int RefusedByUsage = 2002;   // a SITE that the file does not hold
-constexpr int RefusedDocument = 2003;  // a document that does not fit the file
-constexpr int RefusedStale = 2004;     // a document exported before the save changed
+// What a verb's change of the record gives when it writes nothing (the
+// write-back's `refused`, apart from every DOS number).
+constexpr int NothingToWrite = 1;   // no value changes, or a dry run
+constexpr int RefusedByUsage = 2;   // a SITE that the file does not hold
+constexpr int RefusedDocument = 3;  // a document that does not fit the file
+constexpr int RefusedStale = 4;     // a document exported before the save changed
 
 void PrintChanges(const std::string& path, const SavedGame& game,
                   const std::vector<ValueChange>& changes, const WriteOptions& options,
@@ -269,7 +284,7 @@ int WriteChanges(const std::string& path, VerbChange& verb, const WriteBackChang
   };
   request.wait = CommandLineWait(path, options.waitSeconds);
   const WriteBackOutcome outcome = WriteBack(request);
-  switch (outcome.error) {
+  switch (outcome.refused) {
     case RefusedByUsage: throw UsageError{verb.refusal};
     case RefusedDocument: ErrorLine(verb.refusal); return ExitUsage;
     case RefusedStale: ErrorLine(verb.refusal); return ExitChangedOnDisk;
@@ -425,7 +440,8 @@ int DiffSaves(const std::string& pathA, const std::string& pathB, bool json, dou
 
 int ShowBackups(const std::string& path, bool json) {
   std::vector<BackupEntry> backups;
-  if (const int error = ListBackups(path, backups)) return ReportFault(path, error);
+  if (const platform::Result result = ListBackups(path, backups); !result.ok())
+    return ReportFault(path, result);
   if (json) {
     ordered_json list = ordered_json::array();
     int number = 0;
@@ -463,7 +479,8 @@ int RestoreFromBackup(const std::string& path, const std::string& which, bool no
   request.wait = CommandLineWait(path, waitSeconds);
   if (!which.empty()) {
     std::vector<BackupEntry> backups;
-    if (const int error = ListBackups(path, backups)) return ReportFault(path, error);
+    if (const platform::Result result = ListBackups(path, backups); !result.ok())
+      return ReportFault(path, result);
     const bool isNumber =
         which.find_first_not_of("0123456789") == std::string::npos && which.size() <= 4;
     for (std::size_t i = 0; i < backups.size(); ++i)
@@ -475,7 +492,7 @@ int RestoreFromBackup(const std::string& path, const std::string& which, bool no
   }
   const RestoreOutcome outcome = RestoreBackup(request);
   if (outcome.error == BackupCouldNotBeMade)
-    return ReportNoBackup(path, BackupProblemWords(outcome.backupError));
+    return ReportNoBackup(path, outcome.backupError.shortWords());
   if (outcome.error != 0) return ReportFault(path, outcome.error);
   Print(Shown(path) + ": restored from " + Shown(outcome.restoredName) + "\n");
   return 0;
@@ -876,6 +893,8 @@ int RunCommandLine(int argc, char** argv) {
 
 int RunCommandLineProgram(const std::vector<std::string>& arguments) {
   const platform::TextOutput output;
+  // A verb stopped by Ctrl-C, SIGTERM or SIGHUP leaves no backup half made.
+  platform::removeTemporariesOnEndingSignals();
   try {
     std::vector<std::string> held = arguments;
     // Every Windows tool's way to ask for help; no path is spelt so.

@@ -4,7 +4,6 @@
 // and 255 as a shell gives them, from system/exit_codes.h).
 #pragma once
 
-#include "savegame/backup_store.h"
 #include "system/exit_codes.h"
 
 constexpr int ExitDiffers = 1;         // diff: some values differ
@@ -12,6 +11,7 @@ constexpr int ExitNoTerminal = 1;      // the screens have no terminal to run on
 constexpr int ExitUsage = 64;          // a bad command line
 constexpr int ExitNoBackup = 73;       // no backup could be made, so nothing was written
 constexpr int ExitChangedOnDisk = 75;  // locked, replaced, or changed since the export
+constexpr int ExitNoneToRestore = 18;  // DOS "no more files": restore found no backup
 
 // An exit code and its meaning; windowsMeaning the words on Windows where
 // they differ ("" the same), NotOnWindows for what cannot happen there,
@@ -27,7 +27,7 @@ inline constexpr ExitCode ExitCodes[] = {
     {0, "done"},
     {ExitDiffers, "diff found differences, or the screens have no terminal (or TERM=dumb)",
      "diff found differences, or there is no console to show the screens"},
-    {BackupNoneToRestore, "restore found no backup to restore"},
+    {ExitNoneToRestore, "restore found no backup to restore"},
     {ExitUsage, "a bad command line or document"},
     {ExitNoBackup, "no backup could be made, or the backup store is not private (nothing written)"},
     {ExitChangedOnDisk,

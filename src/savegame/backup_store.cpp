@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <chrono>
 
+#include "locked_save.h"
 #include "saved_game.h"
 #include "store_names.h"
 #include "system/dos_errors.h"
-#include "write_back.h"
+#include "system/temporary.h"
 
 namespace {
 
@@ -44,17 +45,22 @@ struct SavePlace {
 };
 
 // The state folder, which may be shared, and the store's root below it.
-int StoreRoot(std::string& state) { return platform::stateFolder(state) ? 0 : BackupNoHome; }
+platform::Result StoreRoot(std::string& state) {
+  return platform::stateFolder(state) ? 0 : BackupNoHome;
+}
 
 // A folder of the store that may be used: a folder (no symlink), the
 // user's, written by nobody else. A missing one is made when `make`;
 // `exists` tells whether it is there now.
-int PrivateFolderAt(const std::string& path, bool make, bool& exists) {
+platform::Result PrivateFolderAt(const std::string& path, bool make, bool& exists) {
   platform::FolderCheck check;
-  if (const int result = platform::inspectFolder(path, check); result != 0) return result;
+  if (const platform::Result result = platform::inspectFolder(path, check); result != 0)
+    return result;
   if (!check.exists && make) {
-    if (const int result = platform::makeFolder(path, PrivateFolder); result != 0) return result;
-    if (const int result = platform::inspectFolder(path, check); result != 0) return result;
+    if (const platform::Result result = platform::makeFolder(path, PrivateFolder); result != 0)
+      return result;
+    if (const platform::Result result = platform::inspectFolder(path, check); result != 0)
+      return result;
   }
   exists = check.exists;
   if (!check.exists) return 0;
@@ -66,22 +72,18 @@ int PrivateFolderAt(const std::string& path, bool make, bool& exists) {
 // Writes a small file complete under a temporary name, then gives it its
 // name, never replacing one (DosFileExists), or, with `replace`, replacing
 // what has it.
-int WriteNote(const std::string& folder, const std::string& name, const std::string& text,
-              bool replace) {
-  platform::RecordFile temporary;
-  if (const int result = platform::makeTemporary(folder, TemporaryStem, PrivateFile, temporary);
+platform::Result WriteNote(const std::string& folder, const std::string& name,
+                           const std::string& text, bool replace) {
+  platform::Temporary temporary;
+  if (const platform::Result result = temporary.make(folder, TemporaryStem, PrivateFile);
       result != 0) {
     return result;
   }
-  int result = platform::writeAllAt(temporary.fd, text.data(), text.size(), 0);
-  if (result == 0) result = platform::syncFile(temporary);
-  if (const int closed = closeFile(temporary); result == 0) result = closed;
-  const std::string path = platform::joinPath(folder, name);
-  if (result == 0) {
-    result = replace ? platform::renameReplacing(temporary.path, path)
-                     : platform::renameNoReplace(temporary.path, path);
-  }
-  if (result != 0) platform::removeFile(temporary.path);
+  platform::RecordFile& file = temporary.file();
+  platform::Result result = platform::writeAllAt(file, text.data(), text.size(), 0);
+  if (result == 0) result = platform::syncFile(file);
+  if (const platform::Result closed = closeFile(file); result == 0) result = closed;
+  if (result == 0) result = temporary.name(platform::joinPath(folder, name), replace);
   return result;
 }
 
@@ -90,11 +92,12 @@ enum class Claim { Ours, Another, Missing };
 // Whether the note in the folder says `text` (or says nothing: a note left
 // empty by a program that ended while making it). With `make`, a missing
 // or empty note is written first.
-int ClaimNote(const std::string& folder, const std::string& name, const std::string& text,
-              bool make, Claim& claim) {
+platform::Result ClaimNote(const std::string& folder, const std::string& name,
+                           const std::string& text, bool make, Claim& claim) {
   for (int tries = 0; tries < 2; ++tries) {
     ByteBuffer held;
-    const int result = platform::readSmallFile(platform::joinPath(folder, name), held, LongestNote);
+    const platform::Result result =
+        platform::readSmallFile(platform::joinPath(folder, name), held, LongestNote);
     if (result == 0 && !held.empty()) {
       claim = std::string(held.begin(), held.end()) == text ? Claim::Ours : Claim::Another;
       return 0;
@@ -107,7 +110,7 @@ int ClaimNote(const std::string& folder, const std::string& name, const std::str
     }
     claim = Claim::Missing;
     if (!make) return 0;
-    const int written = WriteNote(folder, name, text, result == 0);
+    const platform::Result written = WriteNote(folder, name, text, result == 0);
     // Another program wrote it first: read what it says.
     if (written != 0 && written != platform::DosFileExists) return written;
   }
@@ -118,17 +121,19 @@ int ClaimNote(const std::string& folder, const std::string& name, const std::str
 // The store's folder for a folder of saves: the first of the base name and
 // its suffixed forms whose note names it (with `make`, made and claimed
 // where none does); "" when there is none.
-int FolderOf(const std::string& storeRoot, const std::string& base, const std::string& note,
-             bool make, std::string& folder) {
+platform::Result FolderOf(const std::string& storeRoot, const std::string& base,
+                          const std::string& note, bool make, std::string& folder) {
   folder.clear();
   for (unsigned n = 1;; ++n) {
     const std::string candidate =
         platform::joinPath(storeRoot, store_names::WithSuffix(base, n, '-'));
     bool exists = false;
-    if (const int result = PrivateFolderAt(candidate, make, exists); result != 0) return result;
+    if (const platform::Result result = PrivateFolderAt(candidate, make, exists); result != 0)
+      return result;
     if (!exists) return 0;
     Claim claim;
-    if (const int result = ClaimNote(candidate, FolderNote, note, make, claim); result != 0) {
+    if (const platform::Result result = ClaimNote(candidate, FolderNote, note, make, claim);
+        result != 0) {
       return result;
     }
     // A folder of the store's own without a note yet is the save folder's.
@@ -141,8 +146,8 @@ int FolderOf(const std::string& storeRoot, const std::string& base, const std::s
 // The series of a save in its store folder: its safe name, or for a cut
 // name the first series whose note names the save or is missing (with
 // `make`, claimed).
-int SeriesOf(const std::string& folder, const std::string& saveName, const std::string& safe,
-             bool make, std::string& series) {
+platform::Result SeriesOf(const std::string& folder, const std::string& saveName,
+                          const std::string& safe, bool make, std::string& series) {
   series.clear();
   if (!store_names::Cut(safe)) {
     series = safe;
@@ -151,7 +156,8 @@ int SeriesOf(const std::string& folder, const std::string& saveName, const std::
   for (unsigned n = 1;; ++n) {
     const std::string candidate = store_names::WithSuffix(safe, n, '~');
     Claim claim;
-    if (const int result = ClaimNote(folder, candidate + NameNote, saveName + "\n", make, claim);
+    if (const platform::Result result =
+            ClaimNote(folder, candidate + NameNote, saveName + "\n", make, claim);
         result != 0) {
       return result;
     }
@@ -164,17 +170,17 @@ int SeriesOf(const std::string& folder, const std::string& saveName, const std::
 // The save's series under the names escaped with '%', as every qvu made
 // them before Windows took '+' (cmd expands %2 in a .bat file): found,
 // never made.
-int FindEarlier(const std::string& note, SavePlace& place) {
+platform::Result FindEarlier(const std::string& note, SavePlace& place) {
   constexpr char EarlierMark = '%';
   if (store_names::EscapeMark() == EarlierMark) return 0;
   std::string folder, series;
-  if (const int result =
+  if (const platform::Result result =
           FolderOf(place.storeRoot, store_names::FolderName(place.savesFolder, EarlierMark), note,
                    false, folder);
       result != 0 || folder.empty()) {
     return result;
   }
-  if (const int result =
+  if (const platform::Result result =
           SeriesOf(folder, place.saveName, store_names::SafeName(place.saveName, EarlierMark),
                    false, series);
       result != 0) {
@@ -190,7 +196,7 @@ int FindEarlier(const std::string& note, SavePlace& place) {
 // folder, and for a cut name the first series whose note names the save.
 // Every folder from qvu/ down must be private. With `make` every store
 // folder is synced into its parent, whoever made it.
-int PlaceOf(const std::string& savePath, bool make, SavePlace& place) {
+platform::Result PlaceOf(const std::string& savePath, bool make, SavePlace& place) {
   const std::string folder = platform::parentFolder(savePath);
   place.saveName = platform::lastPart(savePath);
   if (place.saveName.empty() || place.saveName == "." || place.saveName == "..") {
@@ -198,38 +204,44 @@ int PlaceOf(const std::string& savePath, bool make, SavePlace& place) {
   }
   // A missing folder of the save is a path not found, as opening the save
   // would say, not the folder's own "no such file".
-  if (const int result = platform::canonicalPath(folder, place.savesFolder); result != 0) {
+  if (const platform::Result result = platform::canonicalPath(folder, place.savesFolder);
+      result != 0) {
     return result == 2 ? 3 : result;
   }
   std::string state;
-  if (const int result = StoreRoot(state); result != 0) return result;
+  if (const platform::Result result = StoreRoot(state); result != 0) return result;
   if (make) {
-    if (const int result = platform::makeFolders(state, PrivateFolder); result != 0) return result;
+    if (const platform::Result result = platform::makeFolders(state, PrivateFolder); result != 0)
+      return result;
   }
   const std::string qvu = platform::joinPath(state, "qvu");
   place.storeRoot = platform::joinPath(qvu, "backups");
   bool exists = false;
   for (const std::string& path : {qvu, place.storeRoot}) {
-    if (const int result = PrivateFolderAt(path, make, exists); result != 0) return result;
+    if (const platform::Result result = PrivateFolderAt(path, make, exists); result != 0)
+      return result;
     if (!exists) return 0;
   }
   if (make) {
     for (const std::string& path : {state, qvu}) {
-      if (const int result = platform::syncFolder(path); result != 0) return result;
+      if (const platform::Result result = platform::syncFolder(path); result != 0) return result;
     }
   }
   const std::string note = place.savesFolder + "\n";
-  if (const int result = FolderOf(place.storeRoot, store_names::FolderName(place.savesFolder), note,
-                                  make, place.storeFolder);
+  if (const platform::Result result =
+          FolderOf(place.storeRoot, store_names::FolderName(place.savesFolder), note, make,
+                   place.storeFolder);
       result != 0) {
     return result;
   }
   if (!place.storeFolder.empty()) {
     if (make) {
-      if (const int result = platform::syncFolder(place.storeRoot); result != 0) return result;
+      if (const platform::Result result = platform::syncFolder(place.storeRoot); result != 0)
+        return result;
     }
-    if (const int result = SeriesOf(place.storeFolder, place.saveName,
-                                    store_names::SafeName(place.saveName), make, place.safeName);
+    if (const platform::Result result =
+            SeriesOf(place.storeFolder, place.saveName, store_names::SafeName(place.saveName), make,
+                     place.safeName);
         result != 0) {
       return result;
     }
@@ -239,14 +251,15 @@ int PlaceOf(const std::string& savePath, bool make, SavePlace& place) {
 
 // The save's backups, newest first. With `tidy`, the temporaries that
 // programs which ended early left behind go.
-int ListIn(const SavePlace& place, bool tidy, std::vector<Stamped>& newestFirst) {
+platform::Result ListIn(const SavePlace& place, bool tidy, std::vector<Stamped>& newestFirst) {
   newestFirst.clear();
   std::vector<std::pair<std::string, std::string>> series = place.earlier;
   if (!place.storeFolder.empty()) series.emplace_back(place.storeFolder, place.safeName);
   const std::string temporary = std::string(".") + TemporaryStem + ".";
   for (const auto& [folder, safeName] : series) {
     std::vector<platform::FolderEntry> entries;
-    if (const int result = platform::listFolder(folder, entries); result != 0) return result;
+    if (const platform::Result result = platform::listFolder(folder, entries); result != 0)
+      return result;
     for (const auto& entry : entries) {
       if (!entry.regular) continue;
       if (entry.name.starts_with(temporary)) {
@@ -274,7 +287,7 @@ int ListIn(const SavePlace& place, bool tidy, std::vector<Stamped>& newestFirst)
 }
 
 // Opens a file of the store for reading.
-int OpenStored(const std::string& path, platform::RecordFile& file) {
+platform::Result OpenStored(const std::string& path, platform::RecordFile& file) {
   assignFile(file, path, SavedGameSize);
   file.readOnly = true;
   return resetFile(file);
@@ -282,17 +295,18 @@ int OpenStored(const std::string& path, platform::RecordFile& file) {
 
 // The newest backup when it holds what the save holds, made durable: it
 // may be the copy of a program that ended before its folder was synced.
-int ReuseNewest(const Stamped& newest, const platform::RecordFile& save, bool& reused) {
+platform::Result ReuseNewest(const Stamped& newest, const platform::RecordFile& save,
+                             bool& reused) {
   reused = false;
   platform::RecordFile stored;
   if (OpenStored(newest.entry.path, stored) != 0) return 0;
   bool same = false;
-  int result = platform::sameContent(save, stored, same);
+  platform::Result result = platform::sameContent(save, stored, same);
   if (result == 0 && same) result = platform::syncFile(stored);
   closeFile(stored);
   if (result != 0 || !same) return result;
   const std::string folder = platform::parentFolder(newest.entry.path);
-  if (const int synced = platform::syncFolder(folder); synced != 0) return synced;
+  if (const platform::Result synced = platform::syncFolder(folder); synced != 0) return synced;
   reused = true;
   return 0;
 }
@@ -305,46 +319,25 @@ std::int64_t Now() {
 
 }  // namespace
 
-const char* BackupErrorText(int number) {
-  switch (number) {
-    case BackupNoHome: return "no home folder to keep backups in (HOME and XDG_STATE_HOME unset)";
-    case BackupNotPrivate:
-      return "the backup store is not private (a folder of it is another user's, or others may "
-             "write in it)";
-    case BackupNoneToRestore: return "the save has no backup to restore";
-    case platform::DosFileExists: return "the file exists";
-    case platform::LockGivenUp: return "locked by another program";
-    case WriteBackPathMoved: return "the file was replaced while it was being opened";
-    default: return platform::dosErrorText(number);
-  }
-}
-
-std::string BackupProblemWords(int number) {
-  switch (number) {
-    case BackupNoHome: return "no home folder";
-    case BackupNotPrivate: return "store not private";
-    default: return platform::dosErrorShortText(number);
-  }
-}
-
-int BackupFolder(const std::string& savePath, std::string& folder) {
+platform::Result BackupFolder(const std::string& savePath, std::string& folder) {
   SavePlace place;
-  if (const int result = PlaceOf(savePath, false, place); result != 0) return result;
+  if (const platform::Result result = PlaceOf(savePath, false, place); result != 0) return result;
   folder = place.storeFolder;
   return 0;
 }
 
-int StoreBackup(const std::string& savePath, const platform::RecordFile& save, bool madeByRestore,
-                std::string& name, const platform::LockWait& wait) {
+platform::Result StoreBackup(const std::string& savePath, const platform::RecordFile& save,
+                             bool madeByRestore, std::string& name,
+                             const platform::LockWait& wait) {
   SavePlace place;
   std::vector<Stamped> backups;
-  if (int result = PlaceOf(savePath, true, place);
-      result != 0 || (result = ListIn(place, true, backups))) {
+  if (platform::Result result = PlaceOf(savePath, true, place);
+      result != 0 || (result = ListIn(place, true, backups)) != 0) {
     return result;
   }
   if (!backups.empty()) {
     bool reused = false;
-    if (const int result = ReuseNewest(backups.front(), save, reused); result != 0) {
+    if (const platform::Result result = ReuseNewest(backups.front(), save, reused); result != 0) {
       return result;
     }
     if (reused) {
@@ -361,30 +354,29 @@ int StoreBackup(const std::string& savePath, const platform::RecordFile& save, b
     made.time = backups.front().name.time;
     made.counter = store_names::NextCounter(backups.front().name.counter);
   }
-  platform::RecordFile copy;
-  if (const int result =
-          platform::makeTemporary(place.storeFolder, TemporaryStem, PrivateFile, copy);
+  // Removed on every way out but its naming, a signal's too.
+  platform::Temporary temporary;
+  if (const platform::Result result = temporary.make(place.storeFolder, TemporaryStem, PrivateFile);
       result != 0) {
     return result;
   }
-  int result = platform::copyContent(save, copy, wait.stopPoint);
+  platform::RecordFile& copy = temporary.file();
+  platform::Result result = platform::copyContent(save, copy, wait.stopPoint);
   if (result == 0) result = platform::syncFile(copy);
-  if (const int closed = closeFile(copy); result == 0) result = closed;
+  if (const platform::Result closed = closeFile(copy); result == 0) result = closed;
   // Another program naming a backup of the same save in the same second
   // takes the name first: the next counter then.
   std::string taken;
   while (result == 0) {
     taken = store_names::MakeBackupName(place.safeName, made);
-    result = platform::renameNoReplace(copy.path, platform::joinPath(place.storeFolder, taken));
+    result = temporary.name(platform::joinPath(place.storeFolder, taken));
     if (result != platform::DosFileExists) break;
     result = 0;
     made.counter = store_names::NextCounter(made.counter);
   }
-  if (result != 0) {
-    platform::removeFile(copy.path);
-    return result;
-  }
-  if (const int synced = platform::syncFolder(place.storeFolder); synced != 0) return synced;
+  if (result != 0) return result;
+  if (const platform::Result synced = platform::syncFolder(place.storeFolder); synced != 0)
+    return synced;
   name = taken;
   // Only now that the new copy is durable do the oldest go.
   if (ListIn(place, false, backups) == 0 &&
@@ -397,12 +389,12 @@ int StoreBackup(const std::string& savePath, const platform::RecordFile& save, b
   return 0;
 }
 
-int ListBackups(const std::string& savePath, std::vector<BackupEntry>& newestFirst) {
+platform::Result ListBackups(const std::string& savePath, std::vector<BackupEntry>& newestFirst) {
   newestFirst.clear();
   SavePlace place;
   std::vector<Stamped> backups;
-  if (int result = PlaceOf(savePath, false, place);
-      result != 0 || (result = ListIn(place, false, backups))) {
+  if (platform::Result result = PlaceOf(savePath, false, place);
+      result != 0 || (result = ListIn(place, false, backups)) != 0) {
     return result;
   }
   for (const auto& backup : backups) newestFirst.push_back(backup.entry);
@@ -418,9 +410,11 @@ std::string BackupTimeText(const BackupEntry& entry) {
 namespace {
 
 // Opens the backup the request names (or the newest not made by a restore).
-int OpenChosen(const RestoreRequest& request, platform::RecordFile& backup, std::string& name) {
+platform::Result OpenChosen(const RestoreRequest& request, platform::RecordFile& backup,
+                            std::string& name) {
   std::vector<BackupEntry> backups;
-  if (const int result = ListBackups(request.savePath, backups); result != 0) return result;
+  if (const platform::Result result = ListBackups(request.savePath, backups); result != 0)
+    return result;
   const auto chosen = std::find_if(backups.begin(), backups.end(), [&](const BackupEntry& entry) {
     return !request.which.empty() ? entry.name == request.which : !entry.madeByRestore;
   });
@@ -432,25 +426,24 @@ int OpenChosen(const RestoreRequest& request, platform::RecordFile& backup, std:
 // The save is missing: made from the backup under a temporary name beside
 // it and named only when complete, never over a file that appeared
 // meanwhile (DosFileExists).
-int RestoreMissing(const RestoreRequest& request, RestoreOutcome& outcome) {
+platform::Result RestoreMissing(const RestoreRequest& request, RestoreOutcome& outcome) {
   SavePlace place;
-  if (const int result = PlaceOf(request.savePath, false, place); result != 0) return result;
+  if (const platform::Result result = PlaceOf(request.savePath, false, place); result != 0)
+    return result;
   platform::RecordFile backup;
-  if (const int result = OpenChosen(request, backup, outcome.restoredName); result != 0) {
+  if (const platform::Result result = OpenChosen(request, backup, outcome.restoredName);
+      result != 0) {
     return result;
   }
-  platform::RecordFile made;
-  int result = platform::makeTemporary(place.savesFolder, place.saveName, 0666, made);
+  platform::Temporary temporary;
+  platform::Result result = temporary.make(place.savesFolder, place.saveName, 0666);
   if (result == 0) {
+    platform::RecordFile& made = temporary.file();
     result = platform::copyContent(backup, made, request.wait.stopPoint);
     if (result == 0) result = platform::syncFile(made);
-    if (const int closed = closeFile(made); result == 0) result = closed;
+    if (const platform::Result closed = closeFile(made); result == 0) result = closed;
     if (result == 0 && request.wait.stopPoint) request.wait.stopPoint();
-    if (result == 0) {
-      result = platform::renameNoReplace(made.path,
-                                         platform::joinPath(place.savesFolder, place.saveName));
-    }
-    if (result != 0) platform::removeFile(made.path);
+    if (result == 0) result = temporary.name(platform::joinPath(place.savesFolder, place.saveName));
   }
   closeFile(backup);
   if (result != 0) return result;
@@ -463,8 +456,11 @@ RestoreOutcome RestoreBackup(const RestoreRequest& request) {
   RestoreOutcome outcome;
   for (int turn = 0;; ++turn) {
     platform::RecordFile save;
-    assignFile(save, request.savePath, SavedGameSize);
-    int result = resetFile(save);
+    platform::FileIdentity identity;
+    platform::Result result =
+        OpenLockedSave(save, request.savePath, true, false, request.wait, identity);
+    // Renamed over while the lock was waited for: the file the path leads to now.
+    if (result == WriteBackPathMoved) continue;
     if (result == 2 && turn < 2) {
       result = RestoreMissing(request, outcome);
       // Made by another program meanwhile: restored over, as any save.
@@ -476,31 +472,20 @@ RestoreOutcome RestoreBackup(const RestoreRequest& request) {
       outcome.error = result;
       return outcome;
     }
-    auto fail = [&](int number) {
-      if (save.fd >= 0) closeFile(save);
+    auto fail = [&](platform::Result number) {
+      if (save.isOpen()) closeFile(save);
       outcome.error = number;
       return outcome;
     };
-    if (const int locked = platform::waitForLock(save, true, request.wait); locked != 0) {
-      return fail(locked);
-    }
-    platform::FileIdentity open, named;
-    if (int checked = platform::fileIdentity(save, open);
-        checked != 0 || (checked = platform::pathIdentity(request.savePath, named)) != 0) {
-      return fail(checked);
-    }
-    // Renamed over while the lock was waited for: the file the path leads to now.
-    if (!(open == named)) {
-      closeFile(save);
-      continue;
-    }
     platform::RecordFile backup;
-    if (const int opened = OpenChosen(request, backup, outcome.restoredName); opened != 0) {
+    if (const platform::Result opened = OpenChosen(request, backup, outcome.restoredName);
+        opened != 0) {
       return fail(opened);
     }
     // The chosen backup is open: pruned by this backup, it still reads.
     std::string replaced;
-    const int backedUp = StoreBackup(request.savePath, save, true, replaced, request.wait);
+    const platform::Result backedUp =
+        StoreBackup(request.savePath, save, true, replaced, request.wait);
     if (backedUp != 0 && !request.noBackup) {
       closeFile(backup);
       outcome.backupError = backedUp;

@@ -21,22 +21,18 @@ struct BackupEntry {
 // Kept per save; older backups go once a new one is durable.
 constexpr int BackupsKept = 20;
 
-// Numbers of the store's own, beside the DOS numbers it gives.
-constexpr int BackupNoHome = 1001;       // neither XDG_STATE_HOME nor HOME is set
-constexpr int BackupNotPrivate = 1005;   // a folder of the store is another user's or shared
-constexpr int BackupNoneToRestore = 18;  // DOS "no more files": the save has no backup to restore
-
-// The fault of any number the store, the write-back or the record file
-// gives, in a few words.
-const char* BackupErrorText(int number);
-// The same in at most 20 characters, for a prompt: "disk full".
-std::string BackupProblemWords(int number);
+// The store's own outcomes, beside the DOS numbers of its file steps
+// (their words: platform::Result).
+using platform::Result;
+inline constexpr Result BackupNoHome{Result::Kind::NoHome};  // neither XDG_STATE_HOME nor HOME
+inline constexpr Result BackupNotPrivate{Result::Kind::NotPrivate};
+inline constexpr Result BackupNoneToRestore{Result::Kind::NoneToRestore};
 
 // The store's folder for the folder that holds the save (keyed by that
 // folder's canonical path, and told apart from a folder whose name meets
 // it by the note inside). Gives 0 or a number as above; "" when there is
 // none yet.
-int BackupFolder(const std::string& savePath, std::string& folder);
+Result BackupFolder(const std::string& savePath, std::string& folder);
 
 // Copies the whole open save file into the store as the newest backup of
 // the save, through a fixed buffer (holes kept), under a name only once it
@@ -44,12 +40,12 @@ int BackupFolder(const std::string& savePath, std::string& folder);
 // newest backup already holds the same bytes (then made durable itself);
 // then removes the backups beyond BackupsKept. `name` is the backup that
 // holds the bytes; `wait.stopPoint` is called as the copy goes.
-int StoreBackup(const std::string& savePath, const platform::RecordFile& save, bool madeByRestore,
-                std::string& name, const platform::LockWait& wait = {});
+Result StoreBackup(const std::string& savePath, const platform::RecordFile& save,
+                   bool madeByRestore, std::string& name, const platform::LockWait& wait = {});
 
 // The backups of the save, newest (last made) first. A save without
 // backups gives 0 and an empty list.
-int ListBackups(const std::string& savePath, std::vector<BackupEntry>& newestFirst);
+Result ListBackups(const std::string& savePath, std::vector<BackupEntry>& newestFirst);
 
 // "2026-12-23 22:33:18 UTC": a backup's time for people.
 std::string BackupTimeText(const BackupEntry& entry);
@@ -62,15 +58,15 @@ struct RestoreRequest {
 };
 
 struct RestoreOutcome {
-  // 0, or why nothing was written: a number as above, the DOS number of a
-  // failed step, platform::LockGivenUp, or BackupCouldNotBeMade.
-  int error = 0;
-  int backupError = 0;  // why what it replaces could not be backed up
+  // Done, or why nothing was written: an outcome as above, the DOS number
+  // of a failed step, platform::LockGivenUp, or BackupCouldNotBeMade.
+  Result error;
+  Result backupError;  // why what it replaces could not be backed up
   std::string restoredName;
 };
 
 // What a restore replaced could not be backed up (backupError says why).
-constexpr int BackupCouldNotBeMade = 1006;
+inline constexpr Result BackupCouldNotBeMade{Result::Kind::NoBackupMade};
 
 // Brings back the whole save file as the backup holds it: the file may
 // grow, shrink or be made anew. The save is locked (exclusively, waiting as

@@ -12,12 +12,12 @@ namespace {
 using platform::IoStep;
 
 // Lets go of a file whose outcome is already settled by a failed step.
-int Drop(platform::RecordFile& file, int result) {
-  if (file.fd >= 0) closeFile(file);
+platform::Result Drop(platform::RecordFile& file, platform::Result result) {
+  if (file.isOpen()) closeFile(file);
   return result;
 }
 
-int Fail(IoStep* failedStep, IoStep step, int result) {
+platform::Result Fail(IoStep* failedStep, IoStep step, platform::Result result) {
   if (failedStep != nullptr) *failedStep = step;
   return result;
 }
@@ -32,24 +32,14 @@ bool SameSave(const SaveSnapshot& a, const SaveSnapshot& b) {
 // its record. The lock is checked to hold the file the path leads to now:
 // a file renamed over the save while the lock was waited for gives
 // WriteBackPathMoved. A file too short for a record gives `shortFile`.
-int OpenAndRead(platform::RecordFile& file, const std::string& path, bool exclusive, bool readOnly,
-                const platform::LockWait& wait, SaveSnapshot& now, int shortFile,
-                IoStep* failedStep) {
-  assignFile(file, path, SavedGameSize);
-  file.readOnly = readOnly;
-  if (const int result = resetFile(file); result != 0)
+platform::Result OpenAndRead(platform::RecordFile& file, const std::string& path, bool exclusive,
+                             bool readOnly, const platform::LockWait& wait, SaveSnapshot& now,
+                             int shortFile, IoStep* failedStep) {
+  if (const platform::Result result =
+          OpenLockedSave(file, path, exclusive, readOnly, wait, now.identity);
+      result != 0)
     return Fail(failedStep, IoStep::Open, result);
-  if (const int result = platform::waitForLock(file, exclusive, wait); result != 0) {
-    return Fail(failedStep, IoStep::Open, Drop(file, result));
-  }
-  platform::FileIdentity named;
-  if (int result = platform::fileIdentity(file, now.identity);
-      result != 0 || (result = platform::pathIdentity(path, named)) != 0) {
-    return Fail(failedStep, IoStep::Open, Drop(file, result));
-  }
-  if (!(named == now.identity))
-    return Fail(failedStep, IoStep::Open, Drop(file, WriteBackPathMoved));
-  if (const int result = readRecord(file, &now.record); result != 0) {
+  if (const platform::Result result = readRecord(file, &now.record); result != 0) {
     return Fail(failedStep, IoStep::Read,
                 Drop(file, result == platform::DosReadPastEnd ? shortFile : result));
   }
@@ -57,9 +47,9 @@ int OpenAndRead(platform::RecordFile& file, const std::string& path, bool exclus
   return 0;
 }
 
-int UnlockAndClose(platform::RecordFile& file, IoStep* failedStep) {
+platform::Result UnlockAndClose(platform::RecordFile& file, IoStep* failedStep) {
   platform::unlockFile(file);
-  if (const int result = closeFile(file); result != 0) {
+  if (const platform::Result result = closeFile(file); result != 0) {
     return Fail(failedStep, IoStep::Close, result);
   }
   return 0;
@@ -68,13 +58,13 @@ int UnlockAndClose(platform::RecordFile& file, IoStep* failedStep) {
 // Opens, locks and reads the save for a write; a path renamed over while
 // the lock was waited for is opened again when a person is to be asked
 // (the new file is then a changed one), else given up.
-int OpenForWrite(platform::RecordFile& file, const WriteBackRequest& request, SaveSnapshot& now,
-                 IoStep* failedStep) {
+platform::Result OpenForWrite(platform::RecordFile& file, const WriteBackRequest& request,
+                              SaveSnapshot& now, IoStep* failedStep) {
   for (;;) {
     // Short since it was loaded, the file fails as the write would.
     const int shortFile =
         request.seen != nullptr ? platform::DosShortWrite : platform::DosReadPastEnd;
-    const int result =
+    const platform::Result result =
         OpenAndRead(file, request.path, true, false, request.wait, now, shortFile, failedStep);
     if (result != WriteBackPathMoved || !request.askWithoutLock) return result;
   }
@@ -82,11 +72,11 @@ int OpenForWrite(platform::RecordFile& file, const WriteBackRequest& request, Sa
 
 }  // namespace
 
-int ReadSave(const std::string& path, SavedGame& record, SaveSnapshot& seen, IoStep* failedStep,
-             const platform::LockWait& wait, bool readOnly) {
+platform::Result ReadSave(const std::string& path, SavedGame& record, SaveSnapshot& seen,
+                          IoStep* failedStep, const platform::LockWait& wait, bool readOnly) {
   platform::RecordFile file;
   auto now = std::make_unique<SaveSnapshot>();
-  int result;
+  platform::Result result;
   do {
     result =
         OpenAndRead(file, path, false, readOnly, wait, *now, platform::DosReadPastEnd, failedStep);
@@ -94,7 +84,7 @@ int ReadSave(const std::string& path, SavedGame& record, SaveSnapshot& seen, IoS
   // The caller's record holds what could be read, as a plain read leaves it.
   std::memcpy(&record, &now->record, sizeof record);
   if (result != 0) return result;
-  if (const int closed = UnlockAndClose(file, failedStep); closed != 0) return closed;
+  if (const platform::Result closed = UnlockAndClose(file, failedStep); closed != 0) return closed;
   seen = *now;
   return 0;
 }
@@ -107,17 +97,20 @@ WriteBackOutcome WriteBack(const WriteBackRequest& request) {
     platform::RecordFile file;
     WriteBackCheck& check = outcome.check;
     check = {};
-    if (const int result = OpenForWrite(file, request, check.onDisk, &outcome.failedStep)) {
+    if (const platform::Result result =
+            OpenForWrite(file, request, check.onDisk, &outcome.failedStep);
+        !result.ok()) {
       outcome.error = result;
       return outcome;
     }
     if (const int refused = request.change(check.onDisk.record, *record); refused != 0) {
-      outcome.error = Drop(file, refused);
+      Drop(file, 0);
+      outcome.refused = refused;
       return outcome;
     }
     check.backupError = StoreBackup(request.path, file, false, check.backupName, request.wait);
     check.backedUp = check.backupError == 0;
-    if (!check.backedUp) check.backupProblem = BackupProblemWords(check.backupError);
+    if (!check.backedUp) check.backupProblem = check.backupError.shortWords();
     check.changed =
         request.seen != nullptr && (!request.seen->known || !SameSave(*request.seen, check.onDisk));
     if (check.NeedsAnswer()) {
@@ -127,12 +120,14 @@ WriteBackOutcome WriteBack(const WriteBackRequest& request) {
           return outcome;
         }
       } else {
-        if (const int result = UnlockAndClose(file, &outcome.failedStep); result != 0) {
+        if (const platform::Result result = UnlockAndClose(file, &outcome.failedStep);
+            result != 0) {
           outcome.error = result;
           return outcome;
         }
         if (!request.ask(check)) return outcome;
-        if (const int result = OpenForWrite(file, request, *now, &outcome.failedStep)) {
+        if (const platform::Result result = OpenForWrite(file, request, *now, &outcome.failedStep);
+            !result.ok()) {
           outcome.error = result;
           return outcome;
         }
@@ -145,7 +140,7 @@ WriteBackOutcome WriteBack(const WriteBackRequest& request) {
     }
     if (request.wait.stopPoint) request.wait.stopPoint();
     seekRecord(file, 0);
-    if (const int result = writeRecord(file, record.get()); result != 0) {
+    if (const platform::Result result = writeRecord(file, record.get()); result != 0) {
       outcome.error = Fail(&outcome.failedStep, IoStep::Write, Drop(file, result));
       return outcome;
     }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "locked_save.h"
 #include "saved_game.h"
 #include "system/dos_errors.h"
 #include "system/file_ops.h"
@@ -23,19 +24,15 @@ struct SaveSnapshot {
 // ReadGameRecord and every write-back).
 extern SaveSnapshot GameSeen;
 
-// The path led to another file once the save was locked (renamed over
-// while the lock was waited for): nothing was read or written.
-constexpr int WriteBackPathMoved = 1004;
-
 // Reads the record of the save at `path` into `record` under a shared
 // lock, waiting for it as `wait` says, and remembers the file in `seen`.
-// Gives 0, platform::LockGivenUp or the DOS number of the failed step,
+// Gives done, platform::LockGivenUp or the DOS number of the failed step,
 // which goes into *failedStep (Open, Read or Close). On a failure `record`
 // may be partly read and `seen` is unchanged. `readOnly`: the file is
 // opened for reading alone.
-int ReadSave(const std::string& path, SavedGame& record, SaveSnapshot& seen,
-             platform::IoStep* failedStep = nullptr, const platform::LockWait& wait = {},
-             bool readOnly = false);
+platform::Result ReadSave(const std::string& path, SavedGame& record, SaveSnapshot& seen,
+                          platform::IoStep* failedStep = nullptr,
+                          const platform::LockWait& wait = {}, bool readOnly = false);
 
 // What a write-back found under the lock, before it writes.
 struct WriteBackCheck {
@@ -43,9 +40,8 @@ struct WriteBackCheck {
   // backup's file name (an existing identical newest backup counts).
   bool backedUp = false;
   std::string backupName;
-  // When no backup could be made: why, as a number for BackupErrorText and
-  // in a few words.
-  int backupError = 0;
+  // When no backup could be made: why, and that in a few words.
+  platform::Result backupError;
   std::string backupProblem;
   // The file is not the one last seen: another file now, or another record.
   // A file whose modification time alone changed has not changed.
@@ -58,8 +54,8 @@ struct WriteBackCheck {
 };
 
 // The record to write, made from what the file holds at the locked read:
-// 0 writes `record`; any other number writes nothing and is what the
-// write-back gives back.
+// 0 writes `record`; any other number (the caller's own, no DOS number)
+// writes nothing and is what the write-back gives back as `refused`.
 using WriteBackChange = std::function<int(const SavedGame& onDisk, SavedGame& record)>;
 // Asked when a check needs an answer: true writes, false abandons the write.
 using WriteBackQuestion = std::function<bool(const WriteBackCheck&)>;
@@ -79,11 +75,12 @@ struct WriteBackRequest {
 };
 
 struct WriteBackOutcome {
-  // 0, or why nothing was written: the change's own number,
-  // platform::LockGivenUp, WriteBackPathMoved or the DOS number of the
-  // failed step (101 for a file that no longer holds a whole record), with
-  // failedStep. A failure of the final close comes after the write.
-  int error = 0;
+  // Done, or why nothing was written: platform::LockGivenUp,
+  // WriteBackPathMoved or the DOS number of the failed step (101 for a file
+  // that no longer holds a whole record), with failedStep. A failure of the
+  // final close comes after the write.
+  platform::Result error;
+  int refused = 0;  // the change's own number, when it wrote nothing
   platform::IoStep failedStep = platform::IoStep::Other;
   bool written = false;  // false with error 0: the question was answered no
   WriteBackCheck check;  // the last check made

@@ -13,7 +13,8 @@ constexpr std::uint16_t RecordSegment = 0x0002;
 
 void ReadGameRecordAt(const ReadPlaces& places) {
   platform::IoStep failedStep = platform::IoStep::Open;
-  const int result = ReadSave(GameFile.path, GameData, GameSeen, &failedStep, ScreenLockWait());
+  const platform::Result result =
+      ReadSave(GameFile.path, GameData, GameSeen, &failedStep, ScreenLockWait());
   const std::uint16_t place = failedStep == platform::IoStep::Open   ? places.open
                               : failedStep == platform::IoStep::Read ? places.read
                                                                      : places.close;

@@ -2,8 +2,10 @@
 # a private tmux server, its screen read back with capture-pane.
 # Source it, then call e2e_start_shell COLUMNS ROWS.
 set -euo pipefail
-# Pane text is walked character by character, so the shell must know UTF-8.
-export LC_ALL=C.UTF-8
+# Pane text is walked character by character, so the shell must know UTF-8;
+# and its messages are read back in English, whatever the builder's LANGUAGE.
+export LC_ALL=C.UTF-8 LANG=C.UTF-8
+unset LANGUAGE
 unset TMUX
 
 if ! command -v tmux >/dev/null; then
@@ -18,6 +20,9 @@ E2E_PROMPT='e2e> '
 # home of whoever runs the tests.
 E2E_HOME=$(mktemp -d "${TMPDIR:-/tmp}/qvu-e2e-home-XXXXXX")
 export HOME=$E2E_HOME/home XDG_STATE_HOME=$E2E_HOME/state XDG_CACHE_HOME=$E2E_HOME/cache
+# The tmux server's socket too, never in a shared /tmp/tmux-UID that another
+# run (or the same user id in another user namespace) may have made.
+export TMUX_TMPDIR=$E2E_HOME
 
 e2e_tmux() { tmux -L "$E2E_SOCKET" -f /dev/null "$@"; }
 

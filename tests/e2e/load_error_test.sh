@@ -40,7 +40,8 @@ e2e_type "clear"
 e2e_wait_gone "EXIT=100"
 e2e_type "'$qvu' \$'\\e]2;PWNED\\a\\e[41mRED.SAV'; echo EXIT=\$?"
 e2e_expect_exit 100
-e2e_screen | grep -qF "/\$'\\033']2;PWNED\$'\\a\\033'[41mRED.SAV: the file is" ||
+# The line names the folder, so it may wrap in the pane: read it joined.
+e2e_tmux capture-pane -p -J -t e2e | grep -qF "/\$'\\033']2;PWNED\$'\\a\\033'[41mRED.SAV: the file is" ||
   e2e_fail "the name is not shown escaped"
 [[ $(e2e_tmux display -p -t e2e '#{pane_title}') != PWNED ]] || e2e_fail "the name retitled the terminal"
 e2e_expect_colours 1 1 20 "39/49"

@@ -4,6 +4,12 @@
 #   backup_faults.sh PROBE CASE
 # Exits 77 (skipped) when this machine cannot produce the case.
 probe=$1 case=$2
+# The tmpfs of full_store is mounted in a mount namespace of the test's own,
+# so that a run that dies midway leaves nothing mounted.
+if [[ $case == full_store && $EUID == 0 && -z ${QVU_OWN_MOUNTS:-} ]] &&
+  unshare -m --propagation private true 2>/dev/null; then
+  QVU_OWN_MOUNTS=1 exec unshare -m --propagation private bash "$0" "$@"
+fi
 source "$(dirname "$0")/lib.sh"
 
 # Runs the probe in MODE, and checks what it printed and the file it left.
@@ -33,7 +39,7 @@ case $case in
     # LeakSanitizer cannot stop the world inside a traced process.
     ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
       strace -f -qq -y -o "$work/trace" \
-      -e trace=fsync,fdatasync,pwrite64,write,ftruncate,rename,renameat2,link \
+      -e trace=fsync,fdatasync,pwrite64,write,ftruncate,rename,renameat2,link,linkat \
       "$probe" save "$save" >"$work/out" 2>"$work/err" || fail "exit $?: $(cat "$work/err")"
     cmp -s "$save" "$work/saved" || fail "not saved"
     backup=$(find "$XDG_STATE_HOME" -name '*.bak')
@@ -47,7 +53,8 @@ case $case in
     }
     quoted() { printf '%s' "$1" | sed 's/[][\\.^$*+?(){}|/]/\\&/g'; }
     synced=$(first_line "fsync\\([0-9]+<$(quoted "$folder")/\\.tmp\\." 0)
-    named=$(first_line "renameat2\\(.*\"$(quoted "$backup")\"" "${synced:-0}")
+    # Named by renameat2, or by a link where the build has no renameat2.
+    named=$(first_line "(renameat2|linkat)\\(.*\"$(quoted "$backup")\"" "${synced:-0}")
     folder_synced=$(first_line "fsync\\([0-9]+<$(quoted "$folder")>" "${named:-0}")
     first_write=$(first_line "(pwrite64|write|ftruncate)\\([0-9]+<$(quoted "$save")>" 0)
     [[ -n $synced && -n $named && -n $folder_synced && -n $first_write ]] ||
@@ -67,10 +74,10 @@ case $case in
   # A store on a full disk: a tmpfs of 64 KiB, filled up.
   full_store)
     mkdir -p "$XDG_STATE_HOME"
-    if ((EUID == 0)) && mount -t tmpfs -o size=64k,mode=700 tmpfs "$XDG_STATE_HOME" 2>/dev/null; then
+    if [[ ${QVU_OWN_MOUNTS:-} ]] && mount -t tmpfs -o size=64k,mode=700 tmpfs "$XDG_STATE_HOME" 2>/dev/null; then
       mounted=$XDG_STATE_HOME
     else
-      skip "cannot mount a tmpfs here"
+      skip "cannot mount a tmpfs here (needs root and a mount namespace of its own)"
     fi
     head -c 1M /dev/zero >"$XDG_STATE_HOME/filler" 2>/dev/null || true
     expect keep before "asked: no backup (disk full)" kept

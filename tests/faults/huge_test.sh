@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
 # A save far larger than its record, on the real program:
-#   huge_test.sh QVU CASE
+#   huge_test.sh QVU CASE [no-holes]
 # sparse: a 2 GB save that is mostly a hole. `set` backs it up and
 #   `restore` brings it back with memory as on a normal save (peak RSS
 #   within 1 MiB of it), and the backup takes no more of the disk than the
-#   save does. Skipped where the file system keeps no holes.
+#   save does. Skipped where the file system keeps no holes, or the build
+#   (no-holes: the portable one) copies them as data.
 # memory_limit: under `ulimit -v` room enough to start but not to read a
 #   large document, `import` ends with error 8 ("not enough memory"),
 #   nothing written.
 # Not in the sanitizer build, whose shadow memory needs no limit and more
 # room than these measure.
 set -euo pipefail
-qvu=$1 case=$2
+qvu=$1 case=$2 holes=${3:-}
 skip() { echo "SKIP: $*"; exit 77; }
 fail() { echo "FAIL ($case): $*"; exit 1; }
 [[ -x /usr/bin/time ]] || skip "no /usr/bin/time"
@@ -32,6 +33,7 @@ blocks() { stat -c %b "$1"; }
 
 case $case in
   sparse)
+    [[ $holes != no-holes ]] || skip "this build copies holes as data (it has no SEEK_DATA nor hole punch)"
     cp "$small" "$save"
     truncate -s 2G "$save"
     # Some data far out, between holes.

@@ -33,7 +33,12 @@ needs() {
       strace -qq -o /dev/null -e inject=getpid:error=EPERM true 2>/dev/null ||
         skip "strace cannot inject here (ptrace not permitted?)"
       ;;
-    setpriv) ((EUID != 0)) || command -v setpriv >/dev/null || skip "no setpriv" ;;
+    setpriv)
+      ((EUID != 0)) || command -v setpriv >/dev/null || skip "no setpriv"
+      # Root in a user namespace of its own (unshare -Ur) has no other user.
+      ((EUID != 0)) || setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null ||
+        skip "root here has no other user id to act as"
+      ;;
   esac
 }
 

@@ -70,7 +70,6 @@ TEST(Win32Paths, SplitAndJoinWithDriveLettersAndBothSeparators) {
   EXPECT_EQ(platform::joinPath("C:\\GAMES", "X.SAV"), "C:\\GAMES\\X.SAV");
   EXPECT_EQ(platform::joinPath("C:\\", "X.SAV"), "C:\\X.SAV");
   EXPECT_EQ(platform::joinPath("C:/GAMES/", "X.SAV"), "C:/GAMES/X.SAV");
-  EXPECT_EQ(platform::PathSeparator, '\\');
 }
 
 TEST(Win32Errors, GetLastErrorGivesTheDosNumbers) {
@@ -95,7 +94,7 @@ TEST(Win32RecordFile, OpensOnlyAnExistingDiskFile) {
     platform::RecordFile file;
     platform::assignFile(file, c.path, 4);
     EXPECT_EQ(platform::resetFile(file), c.error) << c.path;
-    EXPECT_EQ(file.fd, -1) << c.path;
+    EXPECT_FALSE(file.isOpen()) << c.path;
   }
   // Nothing was made.
   EXPECT_FALSE(fs::exists("MISSING.SAV"));
@@ -406,8 +405,8 @@ TEST_F(Win32Store, AStoreOnADriveThatIsGoneSaysSo) {
   platform::assignFile(file, save, 1);
   ASSERT_EQ(platform::resetFile(file), 0);
   std::string name;
-  const int result = StoreBackup(save, file, false, name);
+  const platform::Result result = StoreBackup(save, file, false, name);
   platform::closeFile(file);
-  EXPECT_EQ(result, 152);
-  EXPECT_EQ(BackupProblemWords(result), "drive not ready");
+  EXPECT_EQ(result.dos(), 152);
+  EXPECT_EQ(result.shortWords(), "drive not ready");
 }

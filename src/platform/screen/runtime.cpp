@@ -27,8 +27,12 @@ namespace platform {
   halt(errorNumber, message, path.empty() ? std::string() : fileFaultLine(path, errorNumber));
 }
 
-void checkIo(int result, std::uint16_t segment, std::uint16_t offset, const std::string& path) {
-  if (result != 0) runError(result, segment, offset, path);
+void checkIo(const Result& result, std::uint16_t segment, std::uint16_t offset,
+             const std::string& path) {
+  // The screens wait for a lock without end and open a path renamed over
+  // again: what ends them here is a file step's DOS number.
+  if (!result.ok())
+    runError(result.dos() != 0 ? result.dos() : DosGeneralFailure, segment, offset, path);
 }
 
 }  // namespace platform

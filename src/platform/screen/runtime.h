@@ -6,6 +6,7 @@
 #include <string>
 
 #include "screen/types.h"
+#include "system/result.h"
 
 namespace platform {
 
@@ -31,6 +32,7 @@ struct ProgramExit {
 
 // Checks the result of one file step at once: 0 goes on, anything else is
 // reported by runError at the given place.
-void checkIo(int result, std::uint16_t segment, std::uint16_t offset, const std::string& path = {});
+void checkIo(const Result& result, std::uint16_t segment, std::uint16_t offset,
+             const std::string& path = {});
 
 }  // namespace platform

@@ -10,14 +10,6 @@ namespace platform {
 // places it, and what EIO means.
 enum class IoStep { Open, Read, Write, Close, Other };
 
-// The DOS error number for an errno value met in a file or directory step.
-// EIO is a write fault (160) on a write, an fsync or a close, else a read
-// fault (161).
-int dosErrorFromErrno(int error, IoStep step);
-// The same for a failed open of the path: ENOENT is 3 rather than 2 when
-// the directory that should hold the file is missing too.
-int dosOpenError(int error, const std::string& path);
-
 // Every DOS number the file steps give, with its words: `words` for the
 // line that names the file on standard error ("the file is shorter than a
 // saved game" for 100), `shortWords` (at most 20 characters, or null) for a
@@ -41,5 +33,8 @@ std::string fileFaultLine(const std::string& path, int errorNumber);
 constexpr int DosNotRegularFile = 5;  // a FIFO, device or directory: access denied
 constexpr int DosReadPastEnd = 100;   // a read gave fewer bytes than a record
 constexpr int DosShortWrite = 101;    // a write wrote fewer bytes than a record
+constexpr int DosGeneralFailure = 162;
+// DOS's "file exists": a file that should be new already exists.
+constexpr int DosFileExists = 80;  // a failure the system gives no nearer number for
 
 }  // namespace platform

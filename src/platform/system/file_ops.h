@@ -1,7 +1,9 @@
 // File and folder steps beside the record file's: folders made, checked and
 // synced, a folder listed, a file's identity, advisory locks, files copied
-// and compared through a fixed buffer, new files named only once complete. Every step gives 0 or a
-// DOS error number, like the record file's steps.
+// and compared through a fixed buffer, new files named only once complete.
+// Written once for every system on the table of system_calls.h. Every step
+// gives 0 or a DOS error number, like the record file's steps; the lock's
+// wait may also give LockGivenUp.
 #pragma once
 
 #include <cstdint>
@@ -9,20 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "system/dos_errors.h"
 #include "system/record_file.h"
+#include "system/result.h"
 
 namespace platform {
 
 using ByteBuffer = std::vector<std::uint8_t>;
-
-// Which file a path leads to: two paths that give the same identity lead to
-// the same file; a file renamed over another one, or a symlink pointed
-// elsewhere, gives a new identity.
-struct FileIdentity {
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
-};
 
 struct FolderEntry {
   std::string name;
@@ -77,20 +72,17 @@ struct LockWait {
   std::function<void()> stopPoint;
 };
 
-// A lock that stayed with another program for as long as the caller waited.
-constexpr int LockGivenUp = 1003;
-
 // The wait for a lock that each system takes in its own way: `tryOnce`
 // tries without blocking, giving 0 (taken, or no locks on this file system)
 // or a DOS number, and `held` when another program has it; while it is
 // held, `wait` is asked, as waitForLock says.
-int retryLock(const LockWait& wait, const std::function<int(bool& held)>& tryOnce);
+Result retryLock(const LockWait& wait, const std::function<int(bool& held)>& tryOnce);
 
 // Steps on an open record file (resetFile or makeTemporary).
 // Takes an exclusive or shared flock, never blocking: while another program
 // holds it, `wait` is asked (0, LockGivenUp or a DOS number). A file system
 // that has no locks is not an error: the caller's own checks still stand.
-int waitForLock(const RecordFile& file, bool exclusive, const LockWait& wait);
+Result waitForLock(const RecordFile& file, bool exclusive, const LockWait& wait);
 int unlockFile(const RecordFile& file);
 int fileIdentity(const RecordFile& file, FileIdentity& identity);
 int fileSize(const RecordFile& file, std::uint64_t& size);
@@ -123,12 +115,8 @@ int readFileAt(const RecordFile& file, std::uint8_t* into, std::size_t size, std
 // follows); `offset` itself where the file system reports no holes.
 std::uint64_t nextDataAt(const RecordFile& file, std::uint64_t offset, std::uint64_t end);
 
-// Number of the program's own: a file that should be new already exists.
-constexpr int DosFileExists = 80;
-
-// Paths as the system writes them: the separator that joins a folder and a
-// name ('/'; the backslash on Windows, where '/' is taken as one too).
-extern const char PathSeparator;
+// Paths as the system writes them, joined with its separator ('/'; the
+// backslash on Windows, where '/' is taken as one too).
 std::string joinPath(const std::string& folder, const std::string& name);
 // The folder that holds the path's last part ("." for a bare name, the
 // root itself for a name in the root) and that last part.

@@ -4,7 +4,7 @@
 
 namespace platform {
 
-int retryLock(const LockWait& wait, const std::function<int(bool& held)>& tryOnce) {
+Result retryLock(const LockWait& wait, const std::function<int(bool& held)>& tryOnce) {
   const auto start = std::chrono::steady_clock::now();
   bool waited = false;
   for (;;) {

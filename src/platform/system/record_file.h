@@ -9,24 +9,27 @@
 #include <cstdint>
 #include <string>
 
+#include "system/system_calls.h"
+
 namespace platform {
 
 struct RecordFile {
   std::string path;
   std::size_t recordSize = 0;
-  int fd = -1;
+  Handle handle;
   long position = 0;      // in records
   bool readOnly = false;  // as the Pascal FileMode 0: resetFile opens for reading only
+  bool isOpen() const { return handle.isOpen(); }
 };
 
 // Whether a file reaching `end` bytes would cross the file size limit
-// (ulimit -f). The kernel would cut such a write at the limit, leaving a
+// (ulimit -f). The system would cut such a write at the limit, leaving a
 // torn file, so it is refused before anything is written.
 bool crossesFileSizeLimit(std::uint64_t end);
 
 // Writes all the bytes at the offset, going on after a partial write: 0, or
 // the DOS number of the failure (101 for a write that writes nothing).
-int writeAllAt(int fd, const void* bytes, std::size_t size, std::uint64_t offset);
+int writeAllAt(const RecordFile& file, const void* bytes, std::size_t size, std::uint64_t offset);
 
 // Binds the file variable to a path and a record size; touches no file.
 void assignFile(platform::RecordFile& file, const std::string& path, std::size_t recordSize);

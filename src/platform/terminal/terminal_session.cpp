@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "system/temporary.h"
 #include "tty_wait.h"
 
 namespace platform {
@@ -296,6 +297,8 @@ bool makeWakePipe(int (&ends)[2]) {
 [[noreturn]] void dieOf(int signal) {
   dying = true;
   endSession();
+  // No destructor runs from here on: a backup's copy under way goes now.
+  platform::removeTemporaries();
   ::signal(signal, SIG_DFL);
   sigset_t set;
   sigemptyset(&set);

@@ -14,6 +14,7 @@
 #include "console_frame.h"
 #include "console_keys.h"
 #include "screen/screen_backend.h"
+#include "system/temporary.h"
 
 namespace platform {
 namespace {
@@ -51,6 +52,8 @@ void restoreConsole() {
 
 [[noreturn]] void endAsClosed() {
   restoreConsole();
+  // No destructor runs from here on: a backup's copy under way goes now.
+  platform::removeTemporaries();
   ExitProcess(ConsoleClosedExitCode);
 }
 

@@ -1,5 +1,5 @@
 // What the Win32 file steps share: UTF-8 inside, UTF-16 at the system's
-// edge, handles kept in the record file's int, GetLastError as DOS numbers.
+// edge, GetLastError as DOS numbers.
 #pragma once
 
 #include <windows.h>
@@ -22,11 +22,6 @@ std::wstring nativePath(const std::string& path);
 // The DOS number of a Win32 error met in the step.
 int dosError(DWORD error, IoStep step);
 inline int lastError(IoStep step) { return dosError(::GetLastError(), step); }
-
-// Handles are 32 bits wide for every process (Windows keeps them so for
-// 32-bit programs), so the record file's int holds one; -1 is none.
-inline HANDLE handleOf(int fd) { return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(fd)); }
-inline int fdOf(HANDLE handle) { return static_cast<int>(reinterpret_cast<std::intptr_t>(handle)); }
 
 // Sharing that lets the game (and other programs) read, write, rename and
 // delete a file qvu holds open, as on Linux.
