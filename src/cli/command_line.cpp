@@ -75,6 +75,11 @@ int ReportFault(const std::string& path, const platform::Result& result) {
     default: break;
   }
   const int number = result.dos() != 0 ? result.dos() : platform::DosGeneralFailure;
+  // In use for longer than --wait: as a lock held so long.
+  if (number == platform::DosSharingViolation) {
+    ErrorLine("qvu: " + path + ": " + words + "; nothing written");
+    return ExitChangedOnDisk;
+  }
   if (number == platform::DosFileExists)
     ErrorLine("qvu: " + path + ": " + words + " (error " + std::to_string(number) + ")");
   else
@@ -150,7 +155,7 @@ struct LoadedSave {
 int LoadSave(const std::string& path, LoadedSave& save, double waitSeconds) {
   const platform::Result result =
       ReadSave(path, *save.record, save.seen, nullptr, CommandLineWait(path, waitSeconds), true);
-  if (result == platform::LockGivenUp) {
+  if (result == platform::LockGivenUp || result.dos() == platform::DosSharingViolation) {
     ErrorLine("qvu: " + path + ": " + result.words());
     return ExitChangedOnDisk;
   }
@@ -639,7 +644,8 @@ a key). TERM=dumb is refused; ESCDELAY sets the wait for a lone Esc (25 ms;
      R"(The screens: start qvu.exe in the folder of the saves, or drop a save on
 it. Ctrl+Pause is Ctrl-Break; closing the window ends them without writing
 (129). Started on a console of its own (a double-click, a drop), a message
-stays until a key is pressed.)"},
+stays until a key is pressed. A save another program has open without
+sharing (the game, while it saves) is waited for as a locked one.)"},
 };
 
 constexpr HelpParagraph HelpExamples = {

@@ -10,12 +10,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "cli/command_line.h"
 #include "savegame/backup_store.h"
 #include "savegame/store_names.h"
+#include "savegame/write_back.h"
 #include "system/directory_search.h"
 #include "system/file_ops.h"
 #include "system/record_file.h"
@@ -75,11 +77,13 @@ TEST(Win32Paths, SplitAndJoinWithDriveLettersAndBothSeparators) {
 TEST(Win32Errors, GetLastErrorGivesTheDosNumbers) {
   const std::pair<DWORD, int> table[] = {
       {2, 2},    {3, 3},    {4, 4},    {5, 5},   {6, 6},   {8, 8},    {19, 150},   {21, 152},
-      {29, 160}, {30, 161}, {31, 162}, {32, 5},  {33, 5},  {39, 101}, {112, 101},  {80, 80},
+      {29, 160}, {30, 161}, {31, 162}, {32, 32}, {33, 5},  {39, 101}, {112, 101},  {80, 80},
       {183, 80}, {15, 3},   {123, 3},  {206, 3}, {267, 3}, {50, 162}, {1117, 162}, {87, 162},
   };
   for (const auto& [error, dos] : table)
     EXPECT_EQ(dosError(error, platform::IoStep::Write), dos) << "error " << error;
+  // A device that will not open as a file is none to read or write.
+  EXPECT_EQ(dosError(6, platform::IoStep::Open), 5);
 }
 
 TEST(Win32RecordFile, OpensOnlyAnExistingDiskFile) {
@@ -409,4 +413,43 @@ TEST_F(Win32Store, AStoreOnADriveThatIsGoneSaysSo) {
   platform::closeFile(file);
   EXPECT_EQ(result.dos(), 152);
   EXPECT_EQ(result.shortWords(), "drive not ready");
+}
+
+// The game holds its save open without sharing while it writes it: a
+// sharing violation, waited for as a lock is, and said as "in use" when
+// given up on; the verbs give up after --wait with 75 and write nothing.
+TEST_F(Win32Store, ASaveOpenWithoutSharingIsWaitedForAsALock) {
+  fs::current_path(dir_.path() / "saves");
+  const HANDLE game = CreateFileW(L"G.SAV", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(game, INVALID_HANDLE_VALUE);
+  auto record = std::make_unique<SavedGame>();
+  SaveSnapshot seen;
+
+  EXPECT_EQ(ReadSave("G.SAV", *record, seen, nullptr, {}, true).dos(), 32);
+  int waits = 0, over = 0;
+  platform::LockWait wait;
+  wait.over = [&] { ++over; };
+  wait.waiting = [&](double) {
+    Sleep(20);
+    return ++waits < 3;
+  };
+  const platform::Result givenUp = ReadSave("G.SAV", *record, seen, nullptr, wait, true);
+  EXPECT_EQ(givenUp.dos(), 32);
+  EXPECT_EQ(std::string(givenUp.words()),
+            "in use by another program, which has it open without sharing");
+  EXPECT_EQ(waits, 3);
+  EXPECT_EQ(over, 1);
+  EXPECT_EQ(RunCommandLineProgram({"qvu", "set", "G.SAV", "1", "ore=4660", "--wait", "0.2"}), 75);
+
+  // Let go of meanwhile: the wait ends with the save read.
+  waits = 0;
+  wait.waiting = [&](double) {
+    if (++waits == 2) CloseHandle(game);
+    Sleep(20);
+    return true;
+  };
+  EXPECT_EQ(ReadSave("G.SAV", *record, seen, nullptr, wait, true), 0);
+  EXPECT_EQ(waits, 2);
+  EXPECT_EQ(Read("G.SAV"), Pattern(43778, 8));
 }

@@ -53,11 +53,10 @@ int dosError(DWORD error, IoStep step) {
     case 206:                                // name too long
     case 267:                                // not a folder
       return 3;
-    case 32:  // sharing violation
-    case 33:  // lock violation
-      return 5;
-    case 39:   // handle disk full
-    case 112:  // disk full
+    case 32: return DosSharingViolation;
+    case 33: return 5;  // lock violation
+    case 39:            // handle disk full
+    case 112:           // disk full
       return DosShortWrite;
     case 80:   // file exists
     case 183:  // already exists
