@@ -208,6 +208,14 @@ platform::Result PlaceOf(const std::string& savePath, bool make, SavePlace& plac
       result != 0) {
     return result == 2 ? 3 : result;
   }
+  // Where one file has many spellings (case, 8.3 short names), its series
+  // is named after the one the system gives it: its long name, from the
+  // open file.
+  if (std::string spelt; platform::caseBlindNames() &&
+                         platform::canonicalPath(savePath, spelt) == 0 &&
+                         platform::parentFolder(spelt) == place.savesFolder) {
+    place.saveName = platform::lastPart(spelt);
+  }
   std::string state;
   if (const platform::Result result = StoreRoot(state); result != 0) return result;
   if (make) {
@@ -249,6 +257,27 @@ platform::Result PlaceOf(const std::string& savePath, bool make, SavePlace& plac
   return FindEarlier(note, place);
 }
 
+// Whether a backup in the save's store folder is of a series made under
+// another spelling of the same file (an 8.3 short name, another case)
+// before series were named after the file: its name, joined to the saves
+// folder, leads to the save. Only where names have such spellings.
+bool SameFileAs(const SavePlace& place, const std::string& backup) {
+  if (!platform::caseBlindNames()) return false;
+  const auto series = store_names::SeriesOfBackup(backup);
+  if (!series) return false;
+  platform::FileIdentity save, other;
+  if (platform::pathIdentity(platform::joinPath(place.savesFolder, place.saveName), save) != 0)
+    return false;
+  for (const char mark : {store_names::EscapeMark(), '%'}) {
+    const auto name = store_names::UnsafeName(*series, mark);
+    if (name && !name->empty() && name->find_first_of("/\\") == std::string::npos &&
+        platform::pathIdentity(platform::joinPath(place.savesFolder, *name), other) == 0 &&
+        other == save)
+      return true;
+  }
+  return false;
+}
+
 // The save's backups, newest first. With `tidy`, the temporaries that
 // programs which ended early left behind go.
 platform::Result ListIn(const SavePlace& place, bool tidy, std::vector<Stamped>& newestFirst) {
@@ -256,6 +285,7 @@ platform::Result ListIn(const SavePlace& place, bool tidy, std::vector<Stamped>&
   std::vector<std::pair<std::string, std::string>> series = place.earlier;
   if (!place.storeFolder.empty()) series.emplace_back(place.storeFolder, place.safeName);
   const std::string temporary = std::string(".") + TemporaryStem + ".";
+  const bool anyCase = platform::caseBlindNames();
   for (const auto& [folder, safeName] : series) {
     std::vector<platform::FolderEntry> entries;
     if (const platform::Result result = platform::listFolder(folder, entries); result != 0)
@@ -268,7 +298,10 @@ platform::Result ListIn(const SavePlace& place, bool tidy, std::vector<Stamped>&
         }
         continue;
       }
-      if (auto name = store_names::ParseBackupName(entry.name, safeName)) {
+      auto name = store_names::ParseBackupName(entry.name, safeName, anyCase);
+      if (!name && folder == place.storeFolder && SameFileAs(place, entry.name))
+        name = store_names::ParseBackupName(entry.name, *store_names::SeriesOfBackup(entry.name));
+      if (name) {
         Stamped found;
         found.name = *name;
         found.entry.name = entry.name;
@@ -280,6 +313,13 @@ platform::Result ListIn(const SavePlace& place, bool tidy, std::vector<Stamped>&
       }
     }
   }
+  // A series of an earlier spelling in the save's own folder is met twice.
+  std::sort(newestFirst.begin(), newestFirst.end(),
+            [](const Stamped& a, const Stamped& b) { return a.entry.path < b.entry.path; });
+  newestFirst.erase(
+      std::unique(newestFirst.begin(), newestFirst.end(),
+                  [](const Stamped& a, const Stamped& b) { return a.entry.path == b.entry.path; }),
+      newestFirst.end());
   std::sort(newestFirst.begin(), newestFirst.end(), [](const Stamped& a, const Stamped& b) {
     return store_names::MadeAfter(a.name, b.name);
   });

@@ -92,7 +92,8 @@ std::optional<std::int64_t> ParseStamp(const std::string& text) {
   return at.time_since_epoch().count();
 }
 
-std::optional<BackupName> ParseBackupName(const std::string& name, const std::string& safe) {
+std::optional<BackupName> ParseBackupName(const std::string& name, const std::string& safe,
+                                          bool anyCase) {
   const std::string extension = Extension, byRestore = ByRestore;
   if (name.size() <= extension.size() || !name.ends_with(extension)) return std::nullopt;
   BackupName found;
@@ -101,8 +102,12 @@ std::optional<BackupName> ParseBackupName(const std::string& name, const std::st
     found.madeByRestore = true;
     rest.resize(rest.size() - byRestore.size());
   }
-  if (!rest.starts_with(safe) || rest.size() < safe.size() + 1 + StampLength ||
-      rest[safe.size()] != '.') {
+  const auto sameLetter = [anyCase](char a, char b) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    return anyCase ? lower(a) == lower(b) : a == b;
+  };
+  if (rest.size() < safe.size() + 1 + StampLength || rest[safe.size()] != '.' ||
+      !std::equal(safe.begin(), safe.end(), rest.begin(), sameLetter)) {
     return std::nullopt;
   }
   rest.erase(0, safe.size() + 1);
@@ -119,6 +124,42 @@ std::optional<BackupName> ParseBackupName(const std::string& name, const std::st
   if (!time) return std::nullopt;
   found.time = *time;
   return found;
+}
+
+std::optional<std::string> SeriesOfBackup(const std::string& name) {
+  // SAFE.STAMP[.N][.before-restore].bak: the stamp is the last part, or the
+  // one before a counter.
+  std::string rest = name;
+  for (const std::string_view end : {std::string_view(Extension), std::string_view(ByRestore)})
+    if (rest.ends_with(end)) rest.resize(rest.size() - end.size());
+  for (int parts = 0; parts < 2; ++parts) {
+    const auto dot = rest.rfind('.');
+    if (dot == std::string::npos || dot == 0) return std::nullopt;
+    if (ParseStamp(rest.substr(dot + 1))) {
+      const std::string safe = rest.substr(0, dot);
+      if (ParseBackupName(name, safe)) return safe;
+      return std::nullopt;
+    }
+    rest.resize(dot);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> UnsafeName(const std::string& safe, char mark) {
+  if (Cut(safe)) return std::nullopt;
+  std::string name;
+  for (std::size_t i = 0; i < safe.size(); ++i) {
+    if (safe[i] != mark) {
+      name += safe[i];
+      continue;
+    }
+    if (i + 2 >= safe.size()) return std::nullopt;
+    const std::string hex = safe.substr(i + 1, 2);
+    if (hex.find_first_not_of("0123456789ABCDEF") != std::string::npos) return std::nullopt;
+    name += static_cast<char>(std::stoi(hex, nullptr, 16));
+    i += 2;
+  }
+  return name;
 }
 
 std::string MakeBackupName(const std::string& safe, const BackupName& backup) {

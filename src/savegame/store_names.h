@@ -46,7 +46,15 @@ struct BackupName {
 
 // "SAFE.STAMP[.N][.before-restore].bak" for the save whose safe name is
 // `safe`; nullopt for anything else in the folder.
-std::optional<BackupName> ParseBackupName(const std::string& name, const std::string& safe);
+// With `anyCase`, the safe name's letters match in either case, as the
+// names of one file do where the system matches names so.
+std::optional<BackupName> ParseBackupName(const std::string& name, const std::string& safe,
+                                          bool anyCase = false);
+// The safe name of the series a backup's name belongs to, whichever save's.
+std::optional<std::string> SeriesOfBackup(const std::string& name);
+// The name a safe name was made from with the mark; nullopt for a cut one,
+// which cannot be told back.
+std::optional<std::string> UnsafeName(const std::string& safe, char mark);
 std::string MakeBackupName(const std::string& safe, const BackupName& backup);
 // The counter of the backup made after `backup` in the same second.
 std::string NextCounter(const std::string& counter);

@@ -453,3 +453,90 @@ TEST_F(Win32Store, ASaveOpenWithoutSharingIsWaitedForAsALock) {
   EXPECT_EQ(waits, 2);
   EXPECT_EQ(Read("G.SAV"), Pattern(43778, 8));
 }
+
+// One file, three spellings (its own, another case with forward slashes,
+// the 8.3 short form): one series, named after the file's long name, with
+// the series earlier qvus made under the other spellings listed and
+// restorable beside it.
+TEST_F(Win32Store, TheSeriesFollowsTheFileNotItsSpelling) {
+  fs::create_directories(dir_.path() / "My Games" / "Sub dir");
+  const fs::path save = dir_.path() / "My Games" / "Sub dir" / "My Save.SAV";
+  WriteBytes(save, Pattern(43778, 4));
+  std::wstring shortPath(MAX_PATH, L'\0');
+  shortPath.resize(GetShortPathNameW(save.wstring().c_str(), shortPath.data(), MAX_PATH));
+  const std::string shortName = platform::win32::narrow(fs::path(shortPath).filename().wstring());
+  if (shortName == "My Save.SAV") GTEST_SKIP() << "the file system gives no short names";
+  std::string folder = save.parent_path().string();
+  for (char& c : folder) c = c == '\\' ? '/' : c >= 'a' && c <= 'z' ? c - 32 : c;
+  const std::string spellings[] = {save.string(), folder + "/my save.sav",
+                                   (save.parent_path() / shortName).string()};
+
+  // Two series an earlier qvu made: another case, and the short name.
+  std::string store;
+  {
+    platform::RecordFile file;
+    platform::assignFile(file, spellings[0], 1);
+    ASSERT_EQ(platform::resetFile(file), 0);
+    std::string made;
+    ASSERT_EQ(StoreBackup(spellings[0], file, false, made), 0);
+    platform::closeFile(file);
+    EXPECT_EQ(made.rfind("My+20Save.SAV.", 0), 0u) << made;
+    ASSERT_EQ(BackupFolder(spellings[0], store), 0);
+  }
+  const std::string upper = "MY+20SAVE.SAV.20200101T000000Z.bak";
+  const std::string brief = store_names::SafeName(shortName) + ".20200102T000000Z.bak";
+  WriteBytes(fs::path(store) / upper, Pattern(43778, 1));
+  WriteBytes(fs::path(store) / brief, Pattern(43778, 2));
+
+  for (const std::string& spelling : spellings) {
+    SCOPED_TRACE(spelling);
+    std::string folderOf;
+    ASSERT_EQ(BackupFolder(spelling, folderOf), 0);
+    EXPECT_EQ(folderOf, store);
+    std::vector<BackupEntry> backups;
+    ASSERT_EQ(ListBackups(spelling, backups), 0);
+    ASSERT_EQ(backups.size(), 3u);
+    EXPECT_EQ(backups[0].name.rfind("My+20Save.SAV.", 0), 0u);
+    EXPECT_EQ(backups[1].name, brief);
+    EXPECT_EQ(backups[2].name, upper);
+  }
+  // A write under another spelling joins the one series.
+  WriteBytes(save, Pattern(43778, 5));
+  {
+    platform::RecordFile file;
+    platform::assignFile(file, spellings[1], 1);
+    ASSERT_EQ(platform::resetFile(file), 0);
+    std::string made;
+    ASSERT_EQ(StoreBackup(spellings[1], file, false, made), 0);
+    platform::closeFile(file);
+    EXPECT_EQ(made.rfind("My+20Save.SAV.", 0), 0u) << made;
+  }
+  std::vector<BackupEntry> backups;
+  ASSERT_EQ(ListBackups(spellings[2], backups), 0);
+  EXPECT_EQ(backups.size(), 4u);
+  // Restored under the third spelling, from the series of the first.
+  RestoreRequest request;
+  request.savePath = spellings[2];
+  request.which = upper;
+  ASSERT_EQ(RestoreBackup(request).error, 0);
+  EXPECT_EQ(Read(save), Pattern(43778, 1));
+}
+
+// The newest backup already holds what the save holds (after F9 at the
+// changed-on-disk question, a failed write, a killed run): it is flushed
+// again through a handle with write access and used, not refused as
+// "access denied" for the read-only handle it was opened with.
+TEST_F(Win32Store, ABackupThatHoldsTheSaveAlreadyIsFlushedAndUsed) {
+  const std::string save = (dir_.path() / "saves" / "G.SAV").string();
+  std::string first, again;
+  for (std::string* name : {&first, &again}) {
+    platform::RecordFile file;
+    platform::assignFile(file, save, 1);
+    ASSERT_EQ(platform::resetFile(file), 0);
+    EXPECT_EQ(StoreBackup(save, file, false, *name), 0);
+    platform::closeFile(file);
+  }
+  EXPECT_EQ(again, first);
+  fs::current_path(dir_.path() / "saves");
+  EXPECT_EQ(RunCommandLineProgram({"qvu", "set", "G.SAV", "1", "ore=4660"}), 0);
+}

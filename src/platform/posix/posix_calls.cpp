@@ -437,6 +437,7 @@ const SystemCalls NativeSystemCalls = {
     .absolutePath = posix::absolutePath,
     .separators = "/",
     .driveLetters = false,
+    .caseBlindNames = false,
     .nextData = extras::nextData,
     .punchHole = extras::punchHole,
     .copyRange = extras::copyRange,

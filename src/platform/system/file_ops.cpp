@@ -112,6 +112,8 @@ int currentDirectory(std::string& path) { return calls().currentFolder(path); }
 
 int changeDirectory(const std::string& path) { return calls().changeFolder(path); }
 
+bool caseBlindNames() { return calls().caseBlindNames; }
+
 bool isFolder(const std::string& path) {
   FileFacts facts;
   return calls().nameFacts(CurrentFolder, path, true, facts) == 0 && facts.kind == FileKind::Folder;

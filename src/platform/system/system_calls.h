@@ -150,6 +150,9 @@ struct SystemCalls {
   // "\\/" on Windows), and whether a path may begin with a drive letter.
   const char* separators;
   bool driveLetters;
+  // Whether a name means its file whatever the case of its letters (and,
+  // on Windows, in its 8.3 short form too), as NTFS and FAT match names.
+  bool caseBlindNames;
 
   // ---- holes and ranges
   // The next bytes of data from `offset`: [start, end), or start == `size`

@@ -192,11 +192,35 @@ int setLength(Handle file, std::uint64_t length) {
              : lastNumber();
 }
 
-int flush(Handle file) { return ::FlushFileBuffers(native(file)) ? 0 : lastNumber(); }
+// FlushFileBuffers needs write access: a file open for reading alone (a
+// backup that already holds what the save holds) is flushed through a
+// second handle on it that has it.
+int flush(Handle file) {
+  if (::FlushFileBuffers(native(file))) return 0;
+  if (::GetLastError() != ERROR_ACCESS_DENIED) return lastNumber();
+  const HANDLE writable = ::ReOpenFile(native(file), GENERIC_WRITE, ShareAll, 0);
+  if (writable == INVALID_HANDLE_VALUE) return lastNumber();
+  const int result = ::FlushFileBuffers(writable) ? 0 : lastNumber();
+  ::CloseHandle(writable);
+  return result;
+}
 
-// Windows has no way to flush a folder's entries: MoveFileExW's
-// MOVEFILE_WRITE_THROUGH makes the rename itself durable instead.
-int flushFolder(Handle) { return 0; }
+// A folder's entries are flushed through a handle on it with write access
+// (NTFS does so; MOVEFILE_WRITE_THROUGH speaks only of moves by copy). A
+// file system that cannot flush a folder (FAT, some network shares) is no
+// failure: the rename's write-through is all there is there.
+int flushFolder(Handle folder) {
+  const HANDLE writable =
+      ::ReOpenFile(native(folder), GENERIC_WRITE, ShareAll, FILE_FLAG_BACKUP_SEMANTICS);
+  if (writable == INVALID_HANDLE_VALUE) return 0;
+  const bool flushed = ::FlushFileBuffers(writable) != 0;
+  const DWORD error = flushed ? 0 : ::GetLastError();
+  ::CloseHandle(writable);
+  if (flushed || error == ERROR_INVALID_FUNCTION || error == ERROR_ACCESS_DENIED ||
+      error == ERROR_NOT_SUPPORTED)
+    return 0;
+  return dosError(error, IoStep::Write);
+}
 
 int lock(Handle file, LockKind kind, bool& held) {
   OVERLAPPED place = at(LockOffset);
@@ -572,6 +596,7 @@ const SystemCalls NativeSystemCalls = {
     .absolutePath = win32::absolutePath,
     .separators = "\\/",
     .driveLetters = true,
+    .caseBlindNames = true,
     .nextData = win32::nextData,
     .punchHole = win32::punchHole,
     .copyRange = win32::copyRange,
