@@ -5,7 +5,11 @@
 #include "platform/windows/win32_files.h"
 
 #include <gtest/gtest.h>
+// windows.h first: aclapi.h builds on it.
+// clang-format off
 #include <windows.h>
+#include <aclapi.h>
+// clang-format on
 
 #include <cstdlib>
 #include <filesystem>
@@ -539,4 +543,46 @@ TEST_F(Win32Store, ABackupThatHoldsTheSaveAlreadyIsFlushedAndUsed) {
   EXPECT_EQ(again, first);
   fs::current_path(dir_.path() / "saves");
   EXPECT_EQ(RunCommandLineProgram({"qvu", "set", "G.SAV", "1", "ore=4660"}), 0);
+}
+
+// The store is private by its access lists, not only by its owner: a
+// folder of it that Everyone may write in stops every backup.
+TEST_F(Win32Store, AStoreFolderOthersMayWriteInIsNotPrivate) {
+  const std::string save = (dir_.path() / "saves" / "G.SAV").string();
+  const auto backUp = [&] {
+    platform::RecordFile file;
+    platform::assignFile(file, save, 1);
+    EXPECT_EQ(platform::resetFile(file), 0);
+    std::string name;
+    const platform::Result result = StoreBackup(save, file, false, name);
+    platform::closeFile(file);
+    return result;
+  };
+  ASSERT_EQ(backUp(), 0);
+  const std::wstring qvu = (dir_.path() / "appdata" / "qvu").wstring();
+  PSID everyone = nullptr;
+  SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
+  ASSERT_TRUE(
+      AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &everyone));
+  PACL before = nullptr, after = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  ASSERT_EQ(GetNamedSecurityInfoW(qvu.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                  nullptr, &before, nullptr, &descriptor),
+            ERROR_SUCCESS);
+  EXPLICIT_ACCESSW grant{};
+  grant.grfAccessPermissions = FILE_GENERIC_WRITE;
+  grant.grfAccessMode = GRANT_ACCESS;
+  grant.Trustee.TrusteeForm = TRUSTEE_IS_SID;
+  grant.Trustee.TrusteeType = TRUSTEE_IS_WELL_KNOWN_GROUP;
+  grant.Trustee.ptstrName = static_cast<LPWSTR>(everyone);
+  ASSERT_EQ(SetEntriesInAclW(1, &grant, before, &after), ERROR_SUCCESS);
+  const DWORD set =
+      SetNamedSecurityInfoW(const_cast<LPWSTR>(qvu.c_str()), SE_FILE_OBJECT,
+                            DACL_SECURITY_INFORMATION, nullptr, nullptr, after, nullptr);
+  LocalFree(after);
+  LocalFree(descriptor);
+  FreeSid(everyone);
+  if (set != ERROR_SUCCESS) GTEST_SKIP() << "the folder keeps no access list here (" << set << ")";
+  const platform::Result result = backUp();
+  EXPECT_EQ(result.kind(), platform::Result::Kind::NotPrivate) << result.words();
 }

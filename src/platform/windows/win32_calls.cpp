@@ -78,6 +78,33 @@ bool sameAsUser(PSID owner) {
   return same;
 }
 
+// Whether the access list lets anyone but the owner, the user, SYSTEM and
+// the Administrators write, delete or change what it guards: the POSIX
+// mode's group and others' write bits. No list at all lets everyone in.
+bool othersMayWrite(PSID owner, PACL access) {
+  if (access == nullptr) return true;
+  constexpr ACCESS_MASK Writing = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_WRITE_EA |
+                                  FILE_WRITE_ATTRIBUTES | FILE_DELETE_CHILD | DELETE | WRITE_DAC |
+                                  WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL;
+  for (DWORD i = 0; i < access->AceCount; ++i) {
+    void* entry = nullptr;
+    if (!::GetAce(access, i, &entry)) continue;
+    const auto* header = static_cast<const ACE_HEADER*>(entry);
+    // Entries only for what is made inside later guard nothing here.
+    if (header->AceType != ACCESS_ALLOWED_ACE_TYPE || (header->AceFlags & INHERIT_ONLY_ACE) != 0)
+      continue;
+    auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(entry);
+    if ((allowed->Mask & Writing) == 0) continue;
+    const PSID who = &allowed->SidStart;
+    if ((owner != nullptr && ::EqualSid(who, owner)) || sameAsUser(who) ||
+        ::IsWellKnownSid(who, WinLocalSystemSid) ||
+        ::IsWellKnownSid(who, WinBuiltinAdministratorsSid))
+      continue;
+    return true;
+  }
+  return false;
+}
+
 int describe(HANDLE handle, FileFacts& facts) {
   facts = {};
   if (::GetFileType(handle) != FILE_TYPE_DISK) return 0;  // a device, a pipe, a console
@@ -92,15 +119,15 @@ int describe(HANDLE handle, FileFacts& facts) {
       (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
   facts.modified = unixTime(info.ftLastWriteTime);
   PSID owner = nullptr;
+  PACL access = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (::GetSecurityInfo(handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
-                        nullptr, nullptr, &descriptor) == ERROR_SUCCESS) {
+  if (::GetSecurityInfo(handle, SE_FILE_OBJECT,
+                        OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr,
+                        &access, nullptr, &descriptor) == ERROR_SUCCESS) {
     facts.ours = owner != nullptr && sameAsUser(owner);
+    facts.othersWrite = othersMayWrite(owner, access);
     ::LocalFree(descriptor);
   }
-  // The access list is not read: a new folder inherits that of
-  // %LOCALAPPDATA%, which is the user's alone.
-  facts.othersWrite = false;
   return 0;
 }
 
