@@ -257,6 +257,28 @@ TEST_F(ConsoleWindow, NamesBeyondTheCodePagePrintAsTheyAre) {
   EXPECT_EQ(window.ExitCode(), 0);
 }
 
+// A save dropped on qvu.exe opens at its roster, and its folder is the one
+// the menu's picker lists afterwards, not the folder qvu.exe started in.
+TEST_F(ConsoleWindow, ADroppedSaveMakesItsFolderTheCurrentOne) {
+  ASSERT_TRUE(CreateDirectoryW(L"Saves here", nullptr));
+  std::ofstream(std::filesystem::path(L"Saves here\\GAME1.SAV"), std::ios::binary)
+      << std::string(43778, 'U');
+  const Window window(Qvu(L"\"Saves here\\GAME1.SAV\""));
+  window.WaitFor(L"Enter the number of the site to edit");
+  window.Press(VK_ESCAPE, 0x1B);
+  window.WaitFor(L"QUORVANTELIS VIEWING UTILITIES");
+  window.Press(VK_UP, 0);
+  window.Press(VK_RETURN, L'\r');
+  const Rows rows = window.WaitFor(L"GAME1.SAV");
+  ASSERT_GE(rows.size(), 7u);
+  EXPECT_NE(RowText(rows[6]).find(L"\\Saves here\\*.SAV"), std::wstring::npos)
+      << testing::PrintToString(RowText(rows[6]));
+  window.Press(VK_ESCAPE, 0x1B);
+  window.WaitFor(L"QUORVANTELIS VIEWING UTILITIES");
+  window.Press(VK_ESCAPE, 0x1B);
+  EXPECT_EQ(window.ExitCode(), 0);
+}
+
 // The screens as Windows shows them, cell by cell: the console's own
 // attribute bytes are the PC's colours.
 TEST_F(ConsoleWindow, TheTitleScreenInItsColours) {
