@@ -27,6 +27,14 @@
 #                                                        dpkg-buildpackage on a
 #                                                        copy of the tree
 #                                                        (build-deb)
+#   ./setup.sh --web [BUILD_DIR [cmake options...]]      the site for browsers
+#                                                        (qvu.wasm, its page)
+#                                                        and its zip, built
+#                                                        with emscripten, its
+#                                                        tests, and
+#                                                        puppeteer-core from
+#                                                        npm for them (preset
+#                                                        web, build-web)
 # QVU_TARGETS names the targets to build (default: all). With QVU_NO_INSTALL
 # set nothing is installed: missing packages are named, and setup stops.
 set -euo pipefail
@@ -47,10 +55,14 @@ test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev pkg-confi
 # libFuzzer's runtime is only a Recommends of clang, which
 # --no-install-recommends leaves out.
 fuzz_packages=(clang libclang-rt-14-dev)
+# The glyphs are made, and checked by the tests, with FreeType's Python
+# binding; the browser tests drive chromium.
+web_packages=(cmake make emscripten binaryen fonts-pc python3-freetype googletest chromium
+  libcli11-dev nlohmann-json3-dev)
 
 mode=tests
 case ${1:-} in
-  --program | --asan | --deb | --fuzz | --windows) mode=${1#--}; shift ;;
+  --program | --asan | --deb | --fuzz | --windows | --web) mode=${1#--}; shift ;;
 esac
 # What each mode installs; how it configures is its preset's.
 configure=(--preset "$mode")
@@ -71,6 +83,14 @@ case $mode in
   windows)
     packages=("${windows_packages[@]}")
     default_build=build-windows ;;
+  web)
+    packages=("${web_packages[@]}")
+    # npm comes with node where node is not Debian's own.
+    command -v npm >/dev/null || packages+=(npm)
+    default_build=build-web
+    # Debian's emscripten finds its node modules there when node is not
+    # Debian's own.
+    export NODE_PATH=/usr/share/nodejs ;;
 esac
 build=${1:-$default_build}
 shift || true
@@ -159,6 +179,17 @@ cmake --build "$build" -j"$(nproc)" --target "${targets[@]}" 2>&1 | progress ||
 
 if [[ $mode == fuzz ]]; then
   echo "built in $((SECONDS - started)) s: $build/*_fuzz (fuzz/run.sh SECONDS runs them)" >&2
+elif [[ $mode == web ]]; then
+  # puppeteer-core for the browser tests, from npm, without a browser of its
+  # own (they use Debian's chromium); without npm's network they skip.
+  if [[ ${targets[*]} == all && ! -d $build/npm/node_modules/puppeteer-core ]]; then
+    mkdir -p "$build/npm"
+    (cd "$build/npm" && PUPPETEER_SKIP_DOWNLOAD=1 npm install --no-audit --no-fund --loglevel=error \
+      puppeteer-core@24) >>"$log" 2>&1 ||
+      echo "setup: npm could not install puppeteer-core; the browser tests will skip" >&2
+  fi
+  zips=("$build"/qvu-*-web.zip)
+  echo "built in $((SECONDS - started)) s: ${zips[*]} (./run.sh --web serves it; ctest in $build runs the tests)" >&2
 elif [[ $mode == windows ]]; then
   rm -f "$build"/qvu-*-windows-x86_64.zip
   cpack -G ZIP --config "$build/CPackConfig.cmake" -B "$build" >>"$log" 2>&1 || failed "packaging"

@@ -3,8 +3,9 @@
 # errors, once under AddressSanitizer and UBSan. setup.sh switches the tests
 # on in each, whatever an earlier run (./run.sh) left in the cache. Then the
 # fuzz targets, built with clang in a tree of their own, each run briefly,
-# the portable build (as for macOS and the BSDs) with clang++, and the
-# Windows build, cross-compiled with mingw-w64 and run under wine.
+# the portable build (as for macOS and the BSDs) with clang++, the Windows
+# build, cross-compiled with mingw-w64 and run under wine, and the
+# browser's, built with emscripten.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 cd "$here"
@@ -26,3 +27,8 @@ ctest --preset asan -j"$jobs"
 # run under wine (the verbs' table against build/qvu above).
 ./setup.sh --windows build-windows -DQVU_WERROR=ON
 ctest --preset windows -j"$jobs"
+# The site for browsers, built with emscripten: the screen tests in node,
+# and the site in headless chromium (skipped, saying why, without
+# puppeteer-core or chromium).
+./setup.sh --web build-web -DQVU_WERROR=ON
+ctest --preset web -j"$jobs"

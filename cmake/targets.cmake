@@ -22,6 +22,12 @@ if(WIN32)
   set_target_properties(qvu PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
   return()
 endif()
+if(EMSCRIPTEN)
+  # The page's program: the screens alone, and the samples the page asks for.
+  add_executable(qvu src/main.cpp src/run_verbs_web.cpp src/page_samples.cpp src/page_backups.cpp)
+  target_link_libraries(qvu PRIVATE qvu_program qvu_samples qvu_platform_web)
+  return()
+endif()
 add_executable(qvu src/main.cpp src/run_verbs_exec.cpp)
 target_link_libraries(qvu PRIVATE qvu_program qvu_platform_terminal)
 # The verbs run in a program of their own, qvu-cli, which qvu execs: the

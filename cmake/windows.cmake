@@ -6,17 +6,7 @@
 # Windows 7's API and UTF-16 names everywhere.
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
 
-# Debian's CMake packages of CLI11 and nlohmann-json name /usr/include,
-# whose glibc headers break a mingw build: a folder that holds only them.
-set(headers ${CMAKE_BINARY_DIR}/header-libraries)
-file(MAKE_DIRECTORY ${headers})
-foreach(library CLI nlohmann)
-  file(CREATE_LINK /usr/include/${library} ${headers}/${library} SYMBOLIC)
-endforeach()
-add_library(qvu_header_libraries INTERFACE)
-target_include_directories(qvu_header_libraries SYSTEM INTERFACE ${headers})
-add_library(CLI11::CLI11 ALIAS qvu_header_libraries)
-add_library(nlohmann_json::nlohmann_json ALIAS qvu_header_libraries)
+include(header_libraries)
 
 # Tests under wine, in a wine prefix of the build's own (made once, here:
 # its first start takes seconds). Without WINEDEBUG=-all wine writes hints

@@ -263,15 +263,12 @@ TEST_F(BackupPrompt, WithoutABackupF10SavesAndF9LeavesTheFileAsItWas) {
 TEST_F(BackupPrompt, WithNeitherBackupNorTheSameFileTheMissingBackupIsToldFirst) {
   OnFirst(Deciding, [&] {
     WriteBytes("GAME1.SAV", newer);
-    unsetenv("XDG_STATE_HOME");
-    unsetenv("HOME");
+    store.useStateFolder("");
   });
-  const std::string home = std::getenv("HOME");
   EditHumansOfSite7();
   backend.push({pckeys::F10, pckeys::F10, pckeys::F10});
   ViewSite7AgainAndLeave();
   EditSavedGame();
-  setenv("HOME", home.c_str(), 1);
   const auto noBackup =
       WaitsShowing("No backup possible (no home folder).  F9 - Abort Changes  F10 - Save Anyway");
   const auto changed = WaitsShowing(ChangedNoBackup);

@@ -1,15 +1,12 @@
 // The backup store's list and restore, on real files.
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <functional>
 #include <regex>
 
 #include "backup_support.h"
-#include "other_user.h"
 #include "savegame/store_names.h"
 #include "savegame/write_back.h"
+#include "system/file_ops.h"
+#include "system_fixtures.h"
 
 namespace {
 
@@ -108,12 +105,10 @@ TEST_F(Restore, ADeletedSaveIsMadeAnew) {
   fs::remove(save);
   RestoreNewest();
   EXPECT_EQ(ReadBytes(save), original);
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  struct stat info {};
-  ASSERT_EQ(::stat(save.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
   EXPECT_EQ(BackupsOf(save).size(), 1u) << "nothing was replaced, nothing backed up";
+  // Made as the game would make it.
+  if (const char* why = fixtures::Lacks(fixtures::Need::FileModes)) GTEST_SKIP() << why;
+  EXPECT_EQ(fixtures::ModeOf(save), 0666 & ~fixtures::CreationMask());
 }
 
 TEST_F(Restore, ANamedBackupIsBroughtBack) {
@@ -147,14 +142,11 @@ TEST_F(Restore, ARestoreThatCannotKeepTheFileWritesNothing) {
   const Bytes longer = SaveBytes(9, 50000);
   WriteBytes(save, longer);
   // Room for the backup brought back, none for a copy of the longer save.
-  rlimit before{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
-  rlimit limited = before;
-  limited.rlim_cur = 45000;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  if (const char* why = fixtures::Lacks(fixtures::Need::FileSizeLimit)) GTEST_SKIP() << why;
+  ASSERT_TRUE(fixtures::LimitFileSize(45000));
   const RestoreOutcome refused = RestoreNamed("");
   const RestoreOutcome forced = RestoreNamed("", true);
-  ::setrlimit(RLIMIT_FSIZE, &before);
+  fixtures::LiftFileSizeLimit();
   EXPECT_EQ(refused.error, BackupCouldNotBeMade);
   EXPECT_EQ(refused.backupError.shortWords(), "disk full");
   EXPECT_EQ(forced.error, 0);
@@ -165,6 +157,7 @@ TEST_F(Restore, ARestoreThatCannotKeepTheFileWritesNothing) {
 // A store that others may write into is no place for backups: nothing is
 // read from it.
 TEST_F(Restore, NothingIsRestoredFromAStoreThatIsNotPrivate) {
+  if (const char* why = fixtures::Lacks(fixtures::Need::FileModes)) GTEST_SKIP() << why;
   EditedOnce(SaveBytes(10));
   const Bytes current = ReadBytes(save);
   fs::permissions(store.folder() / "qvu", fs::perms::group_write, fs::perm_options::add);
@@ -205,8 +198,9 @@ TEST_F(BackupList, TheListGivesTimeAndSizeNewestFirst) {
 // The store is the user's alone: a folder of it that another user owns or
 // others may write into is never read or written, whoever made it.
 TEST_F(StoreFolders, AStoreNotTheUsersAloneIsNeitherReadNorWritten) {
+  if (const char* why = fixtures::Lacks(fixtures::Need::FileModes)) GTEST_SKIP() << why;
   const fs::path qvu = store.folder() / "qvu";
-  const bool root = ::geteuid() == 0;
+  const bool root = fixtures::RunsAsRoot();
   const struct {
     const char* what;
     std::function<void(const fs::path& folder)> spoil;
@@ -229,15 +223,15 @@ TEST_F(StoreFolders, AStoreNotTheUsersAloneIsNeitherReadNorWritten) {
        },
        false},
       {"the save folder's folder another user's",
-       [&](const fs::path& folder) { ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0); }, true},
-      {"qvu/ another user's",
-       [&](const fs::path&) { ASSERT_EQ(::chown(qvu.c_str(), 65534, 65534), 0); }, true},
+       [&](const fs::path& folder) { ASSERT_TRUE(fixtures::HandToNobody(folder)); }, true},
+      {"qvu/ another user's", [&](const fs::path&) { ASSERT_TRUE(fixtures::HandToNobody(qvu)); },
+       true},
   };
   std::string notChecked;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.needsRoot && !root) continue;
-    if (c.needsRoot && RootWithoutOtherUsers()) {
+    if (c.needsRoot && fixtures::RootWithoutOtherUsers()) {
       notChecked += std::string(notChecked.empty() ? "" : "; ") + c.what;
       continue;
     }
@@ -271,7 +265,9 @@ TEST_F(StoreFolders, AStoreNotTheUsersAloneIsNeitherReadNorWritten) {
     EXPECT_EQ(ReadBytes(save), current);
     fs::remove_all(store.folder());
   }
-  if (!notChecked.empty()) GTEST_SKIP() << NoOtherUser << "; not checked: " << notChecked;
+  if (!notChecked.empty()) {
+    GTEST_SKIP() << fixtures::NoOtherUser << "; not checked: " << notChecked;
+  }
 }
 
 // Files another program (or a clock far ahead) left in the store: a newest
@@ -308,7 +304,8 @@ TEST_F(BackupList, TheLastBackupMadeIsTheNewestWhateverItsName) {
 // are passed by for the next free one.
 TEST_F(StoreFolders, NamesThatMeetKeepTheirBackupsApart) {
   const fs::path root = store.folder() / "qvu" / "backups";
-  const std::string canonical = fs::canonical(save.parent_path()).string();
+  std::string canonical;
+  ASSERT_EQ(platform::canonicalPath(save.parent_path().string(), canonical), 0);
   const fs::path taken = root / store_names::FolderName(canonical);
   fs::create_directories(taken);
   fs::permissions(root.parent_path(), fs::perms::owner_all, fs::perm_options::replace);
@@ -345,7 +342,8 @@ TEST_F(StoreFolders, NamesThatMeetKeepTheirBackupsApart) {
 // temporary older than a few minutes goes, a younger one (another qvu's
 // copy in progress, perhaps) stays, and neither is ever listed.
 TEST_F(StoreFolders, WhatAKilledRunLeftIsFinishedOrTidied) {
-  const std::string canonical = fs::canonical(save.parent_path()).string();
+  std::string canonical;
+  ASSERT_EQ(platform::canonicalPath(save.parent_path().string(), canonical), 0);
   const fs::path folder = store.folder() / "qvu" / "backups" / store_names::FolderName(canonical);
   fs::create_directories(folder);
   for (fs::path up = folder; up != store.folder(); up = up.parent_path())

@@ -2,38 +2,29 @@
 // the test's own, and saves whose every byte is known.
 #pragma once
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "savegame/backup_store.h"
+#include "test_calls.h"
 #include "test_support.h"
 
-// Points XDG_STATE_HOME at a folder of its own for its life, and puts the
-// previous value back afterwards.
+// The state folder (and so the store) in a folder of its own for its life,
+// set through the table of system calls, on any system.
 class ScratchStore {
  public:
   explicit ScratchStore(const std::filesystem::path& folder) : folder_(folder) {
-    if (const char* previous = std::getenv("XDG_STATE_HOME")) previous_ = previous;
-    setenv("XDG_STATE_HOME", folder_.c_str(), 1);
+    calls_.setStateFolder(folder_.string());
   }
-  ~ScratchStore() {
-    if (previous_.empty()) {
-      unsetenv("XDG_STATE_HOME");
-    } else {
-      setenv("XDG_STATE_HOME", previous_.c_str(), 1);
-    }
-  }
-  ScratchStore(const ScratchStore&) = delete;
-  ScratchStore& operator=(const ScratchStore&) = delete;
   const std::filesystem::path& folder() const { return folder_; }
+  // The state folder the program is given from now on; "" for none.
+  void useStateFolder(const std::string& folder) { calls_.setStateFolder(folder); }
 
  private:
   std::filesystem::path folder_;
-  std::string previous_;
+  TestCalls calls_;
 };
 
 // A save of `size` bytes from the seed.

@@ -30,7 +30,7 @@ bool IsValueByte(std::size_t offset) {
 }
 
 Bytes Read(const fs::path& path) {
-  Bytes bytes(fs::file_size(path));
+  Bytes bytes(static_cast<std::size_t>(fs::file_size(path)));
   std::ifstream(path, std::ios::binary)
       .read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   return bytes;

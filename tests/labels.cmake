@@ -12,8 +12,9 @@
 #   habits   the house's habits read from the sources: the format, the
 #            layers' includes
 #   long     the slow runs: the 20-second key fuzz, the package build
+#   web      the browser build's site in headless chromium
 # `ctest -LE long` leaves out the slow runs, `ctest -L unit` is the quick one.
-set(QVU_TEST_LABELS unit screens process e2e faults build scripts habits long CACHE INTERNAL "the test labels")
+set(QVU_TEST_LABELS unit screens process e2e faults build scripts habits long web CACHE INTERNAL "the test labels")
 
 function(qvu_check_label label)
   if(NOT label IN_LIST QVU_TEST_LABELS)

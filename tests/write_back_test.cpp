@@ -3,17 +3,16 @@
 // before any of it.
 #include "savegame/write_back.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstring>
 #include <functional>
+#include <optional>
 
 #include "backup_support.h"
 #include "platform/headless/headless_backend.h"
 #include "sites/game_record.h"
+#include "system/file_ops.h"
+#include "system/record_file.h"
+#include "system_fixtures.h"
 
 namespace {
 
@@ -29,16 +28,10 @@ Bytes RecordOf(const SavedGame& record) {
 
 Bytes Head(const Bytes& file) { return Bytes(file.begin(), file.begin() + 43778); }
 
-ino_t InodeOf(const fs::path& path) {
-  struct stat info {};
-  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
-  return info.st_ino;
-}
-
-unsigned ModeOf(const fs::path& path) {
-  struct stat info {};
-  EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
-  return info.st_mode & 07777;
+platform::FileIdentity IdentityOf(const fs::path& path) {
+  platform::FileIdentity identity;
+  EXPECT_EQ(platform::pathIdentity(path.string(), identity), 0) << path;
+  return identity;
 }
 
 class WriteBack : public ::testing::Test {
@@ -86,7 +79,7 @@ class WriteBack : public ::testing::Test {
 TEST_F(WriteBack, KeepsTheFileAsItWasInAPrivateStoreAndWritesTheRecordInPlace) {
   const Bytes before = SaveBytes(1);
   WriteBytes(save, before);
-  const auto inode = InodeOf(save);
+  const auto identity = IdentityOf(save);
   Load(save);
   EXPECT_EQ(RecordOf(record), Head(before));
   record.Sites[6].Ore.set(7);
@@ -105,7 +98,7 @@ TEST_F(WriteBack, KeepsTheFileAsItWasInAPrivateStoreAndWritesTheRecordInPlace) {
   after[Ore7] = 7;
   after[Ore7 + 1] = 0;
   EXPECT_EQ(ReadBytes(save), after);  // the tail past the record and the length as they were
-  EXPECT_EQ(InodeOf(save), inode);
+  EXPECT_EQ(IdentityOf(save), identity);
   EXPECT_EQ(RecordOf(seen.record), Head(after));
 
   const auto backups = BackupsOf(save);
@@ -114,17 +107,22 @@ TEST_F(WriteBack, KeepsTheFileAsItWasInAPrivateStoreAndWritesTheRecordInPlace) {
   EXPECT_EQ(ReadBytes(backups[0].path), before);
   EXPECT_EQ(backups[0].size, before.size());
   EXPECT_FALSE(backups[0].madeByRestore);
-  EXPECT_EQ(ModeOf(backups[0].path), 0600u);
   std::string folder;
   ASSERT_EQ(BackupFolder(save.string(), folder), 0);
   EXPECT_EQ(fs::path(backups[0].path).parent_path(), fs::path(folder));
-  for (fs::path up = folder; up != store.folder(); up = up.parent_path()) {
-    EXPECT_EQ(ModeOf(up), 0700u) << up;
-  }
   EXPECT_EQ(fs::path(folder).parent_path(), store.folder() / "qvu" / "backups");
   // The note that names the folder of saves, for a restore by hand.
   const Bytes note = ReadBytes(fs::path(folder) / "saves-folder");
-  EXPECT_EQ(std::string(note.begin(), note.end()), fs::canonical(saves).string() + "\n");
+  std::string canonical;
+  ASSERT_EQ(platform::canonicalPath(saves.string(), canonical), 0);
+  EXPECT_EQ(std::string(note.begin(), note.end()), canonical + "\n");
+
+  // The store is the user's alone.
+  if (const char* why = fixtures::Lacks(fixtures::Need::FileModes)) GTEST_SKIP() << why;
+  EXPECT_EQ(fixtures::ModeOf(backups[0].path), 0600u);
+  for (fs::path up = folder; up != store.folder(); up = up.parent_path()) {
+    EXPECT_EQ(fixtures::ModeOf(up), 0700u) << up;
+  }
 }
 
 TEST_F(WriteBack, TwentyFiveWriteBacksKeepTheNewestTwenty) {
@@ -183,16 +181,17 @@ TEST_F(WriteBack, SavesOfOneNameInTwoFoldersKeepTheirOwnBackups) {
 
   // A relative path and a path through a symlinked folder land in the same
   // folder of the store as the canonical path.
-  fs::create_directory_symlink(x.parent_path(), dir.path() / "link");
   std::string canonical, relative, linked;
   ASSERT_EQ(BackupFolder(x.string(), canonical), 0);
   ASSERT_EQ(BackupFolder("x/saves/../saves/GAME1.SAV", relative), 0);
-  ASSERT_EQ(BackupFolder((dir.path() / "link" / "GAME1.SAV").string(), linked), 0);
   EXPECT_EQ(relative, canonical);
-  EXPECT_EQ(linked, canonical);
   std::string other;
   ASSERT_EQ(BackupFolder(y.string(), other), 0);
   EXPECT_NE(other, canonical);
+  if (const char* why = fixtures::Lacks(fixtures::Need::SymbolicLinks)) GTEST_SKIP() << why;
+  fs::create_directory_symlink(x.parent_path(), dir.path() / "link");
+  ASSERT_EQ(BackupFolder((dir.path() / "link" / "GAME1.SAV").string(), linked), 0);
+  EXPECT_EQ(linked, canonical);
 }
 
 // A save's name from outside never leaves the store's folder or hides in
@@ -201,9 +200,16 @@ TEST_F(WriteBack, EveryNameOfASaveStaysInsideTheStore) {
   const std::string names[] = {".hidden.SAV", "..SAV",   "a b.SAV",
                                "a%20b.SAV",   "a_b.SAV", "\xe9t\xe9.SAV",
                                "x\ny.SAV",    "-.SAV",   std::string(200, 'L') + ".SAV"};
-  std::string folder;
+  const char* noLineBreaks = fixtures::Lacks(fixtures::Need::AnyByteInNames);
+  std::string folder, notChecked;
+  long checked = 0;
   for (std::size_t i = 0; i < std::size(names); ++i) {
     SCOPED_TRACE(i);
+    if (names[i].find('\n') != std::string::npos && noLineBreaks != nullptr) {
+      notChecked += (notChecked.empty() ? "" : ", ") + std::to_string(i);
+      continue;
+    }
+    ++checked;
     const fs::path path = saves / names[i];
     WriteBytes(path, SaveBytes(static_cast<unsigned>(100 + i)));
     Load(path);
@@ -212,14 +218,14 @@ TEST_F(WriteBack, EveryNameOfASaveStaysInsideTheStore) {
     ASSERT_EQ(backups.size(), 1u);
     ASSERT_EQ(BackupFolder(path.string(), folder), 0);
     EXPECT_EQ(fs::path(backups[0].path).parent_path(), fs::path(folder));
-    EXPECT_EQ(backups[0].name.find('/'), std::string::npos);
+    EXPECT_EQ(backups[0].name.find_first_of(platform::systemCalls().separators), std::string::npos);
     EXPECT_NE(backups[0].name[0], '.');
     EXPECT_LE(backups[0].name.size(), 255u);
     EXPECT_EQ(ReadBytes(backups[0].path), SaveBytes(static_cast<unsigned>(100 + i)));
   }
   // Beside the backups: the folder's note, and the whole long name.
-  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()),
-            static_cast<long>(std::size(names)) + 2);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), checked + 2);
+  if (!notChecked.empty()) GTEST_SKIP() << noLineBreaks << "; not checked: names " << notChecked;
 }
 
 // What counts as a change since the load. The check backs up what the
@@ -264,8 +270,14 @@ TEST_F(WriteBack, AChangeOnDiskIsAnotherFileOrAnotherRecord) {
        false},
       {"rewritten with the same bytes", false, [&] { WriteBytes(save, ReadBytes(save)); }, false},
   };
+  const char* noLinks = fixtures::Lacks(fixtures::Need::SymbolicLinks);
+  std::string notChecked;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    if (c.throughLink && noLinks != nullptr) {
+      notChecked += std::string(notChecked.empty() ? "" : "; ") + c.what;
+      continue;
+    }
     for (const auto& entry : fs::directory_iterator(saves)) fs::remove(entry.path());
     if (c.throughLink) {
       WriteBytes(target, SaveBytes(6));
@@ -300,6 +312,7 @@ TEST_F(WriteBack, AChangeOnDiskIsAnotherFileOrAnotherRecord) {
     ASSERT_TRUE(check.backedUp);
     EXPECT_EQ(ReadBytes(BackupsOf(save)[0].path), changed);
   }
+  if (!notChecked.empty()) GTEST_SKIP() << noLinks << "; not checked: " << notChecked;
 }
 
 // The lock is let go while a person answers: a file changed meanwhile is
@@ -410,33 +423,43 @@ TEST_F(WriteBack, AFileThatCannotBeOpenedOrIsShortFailsBeforeAnyBackup) {
 
 // Where no backup can be made, the check says why and asks.
 TEST_F(WriteBack, AStoreThatCannotBeWrittenAsksWithTheReason) {
+  // The system's own state folder, as the environment names it.
+  const auto nativeStateFolder = [&](const char* xdgStateHome, const char* home) {
+    fixtures::SetStateEnvironment(xdgStateHome, home);
+    std::string folder;
+    store.useStateFolder(platform::NativeSystemCalls.stateFolder(folder) == 0 ? folder : "");
+  };
   const struct {
     const char* what;
     std::function<void()> spoil;
     const char* words;
+    std::optional<fixtures::Need> needs;
   } cases[] = {
       {"a file where the store's folder should be",
        [&] {
          fs::create_directories(store.folder());
          WriteBytes(store.folder() / "qvu", {'x'});
        },
-       "a file in the way"},
-      {"no home",
-       [&] {
-         unsetenv("XDG_STATE_HOME");
-         unsetenv("HOME");
-       },
-       "no home folder"},
-      {"a relative state folder and no home",
-       [&] {
-         setenv("XDG_STATE_HOME", "state", 1);
-         unsetenv("HOME");
-       },
-       "no home folder"},
+       "a file in the way",
+       {}},
+      {"no state folder", [&] { store.useStateFolder(""); }, "no home folder", {}},
+      {"neither state folder nor home named", [&] { nativeStateFolder(nullptr, nullptr); },
+       "no home folder", fixtures::Need::XdgStateHome},
+      {"a relative state folder and no home", [&] { nativeStateFolder("state", nullptr); },
+       "no home folder", fixtures::Need::XdgStateHome},
   };
-  const std::string home = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
+  const auto previous = [](const char* name) -> std::optional<std::string> {
+    const char* value = std::getenv(name);
+    return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+  };
+  const auto xdgStateHome = previous("XDG_STATE_HOME"), home = previous("HOME");
+  std::string notChecked;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    if (c.needs && fixtures::Lacks(*c.needs) != nullptr) {
+      notChecked += std::string(notChecked.empty() ? "" : "; ") + c.what;
+      continue;
+    }
     WriteBytes(save, SaveBytes(11));
     Load(save);
     c.spoil();
@@ -450,12 +473,19 @@ TEST_F(WriteBack, AStoreThatCannotBeWrittenAsksWithTheReason) {
       EXPECT_NE(ReadBytes(save)[Ore7], 7) << "asked before the write";
       return true;
     });
-    setenv("XDG_STATE_HOME", store.folder().c_str(), 1);
-    setenv("HOME", home.c_str(), 1);
+    if (c.needs == fixtures::Need::XdgStateHome) {
+      fixtures::SetStateEnvironment(xdgStateHome ? xdgStateHome->c_str() : nullptr,
+                                    home ? home->c_str() : nullptr);
+    }
+    store.useStateFolder(store.folder().string());
     fs::remove_all(store.folder());
     EXPECT_EQ(outcome.error, 0);
     EXPECT_TRUE(outcome.written);
     EXPECT_EQ(ReadBytes(save)[Ore7], 7);
+  }
+  if (!notChecked.empty()) {
+    GTEST_SKIP() << fixtures::Lacks(fixtures::Need::XdgStateHome)
+                 << "; not checked: " << notChecked;
   }
 }
 
@@ -466,9 +496,11 @@ TEST_F(WriteBack, ASaveRenamedOverWhileTheLockIsAwaitedIsAskedAbout) {
   WriteBytes(save, SaveBytes(12));
   Load(save);
   record.Sites[0].Ore.set(4321);
-  const int other = ::open(save.c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(other, 0);
-  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+  // Another program's lock, through a handle of its own.
+  platform::RecordFile other;
+  platform::assignFile(other, save.string(), 1);
+  ASSERT_EQ(platform::resetFile(other), 0);
+  ASSERT_TRUE(platform::waitForLock(other, true, {}).ok());
   const fs::path away = saves / "AWAY.SAV";
   fs::create_hard_link(save, away);
   const Bytes replacement = SaveBytes(13);
@@ -483,8 +515,15 @@ TEST_F(WriteBack, ASaveRenamedOverWhileTheLockIsAwaitedIsAskedAbout) {
   request.wait.waiting = [&](double) {
     if (++waits == 1) {
       WriteBytes(saves / "NEW.SAV", replacement);
-      fs::rename(saves / "NEW.SAV", save);
-      ::close(other);
+      std::error_code open;
+      fs::rename(saves / "NEW.SAV", save, open);
+      if (open) {
+        // Windows renames over no file that is open: the save moved away
+        // first, then the new one named.
+        fs::rename(save, saves / "MOVED.SAV");
+        fs::rename(saves / "NEW.SAV", save);
+      }
+      platform::closeFile(other);
     }
     return true;
   };

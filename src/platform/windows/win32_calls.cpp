@@ -219,11 +219,11 @@ int setLength(Handle file, std::uint64_t length) {
              : lastNumber();
 }
 
-// FlushFileBuffers needs write access: a file open for reading alone (a
-// backup that already holds what the save holds) is flushed through a
-// second handle on it that has it.
 int flush(Handle file) {
   if (::FlushFileBuffers(native(file))) return 0;
+  // FlushFileBuffers wants a handle that may write, where fsync takes any:
+  // a file opened for reading (a backup found whole) is flushed through a
+  // second handle to it that may.
   if (::GetLastError() != ERROR_ACCESS_DENIED) return lastNumber();
   const HANDLE writable = ::ReOpenFile(native(file), GENERIC_WRITE, ShareAll, 0);
   if (writable == INVALID_HANDLE_VALUE) return lastNumber();
