@@ -51,6 +51,7 @@ deb_packages=(dpkg-dev debhelper git libgtest-dev strace tmux)
 windows_packages=(cmake make g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev googletest wine wine64 xvfb
   libcli11-dev nlohmann-json3-dev util-linux)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev pkg-config tmux strace util-linux
+  libfuse3-dev fuse3 e2fsprogs xfsprogs
   dpkg-dev debhelper git file lintian clang-format-14)
 # libFuzzer's runtime is only a Recommends of clang, which
 # --no-install-recommends leaves out.

@@ -354,13 +354,27 @@ TEST_F(StoreFolders, WhatAKilledRunLeftIsFinishedOrTidied) {
   const auto now = fs::file_time_type::clock::now();
   WriteBytes(folder / ".tmp.0123456789ab", Bytes(100, 'o'));
   fs::last_write_time(folder / ".tmp.0123456789ab", now - std::chrono::hours(1));
+  // Another program's copy in progress: it holds the copy's lock.
   WriteBytes(folder / ".tmp.ba9876543210", Bytes(100, 'y'));
   fs::last_write_time(folder / ".tmp.ba9876543210", now);
+  const platform::SystemCalls& calls = platform::systemCalls();
+  platform::Handle held;
+  ASSERT_EQ(calls.open(platform::CurrentFolder, (folder / ".tmp.ba9876543210").string(),
+                       platform::Access::ReadWrite, held),
+            0);
+  bool taken = false;
+  ASSERT_EQ(calls.lock(held, platform::LockKind::Exclusive, taken), 0);
+  // Left just now by a program that ended: nobody holds it, whatever the
+  // clock says.
+  WriteBytes(folder / ".tmp.5555aaaa5555", Bytes(100, 'n'));
+  fs::last_write_time(folder / ".tmp.5555aaaa5555", now);
   const Bytes kept = SaveBytes(18);
   EditedOnce(kept);
+  calls.close(held);
   const Bytes note = ReadBytes(folder / "saves-folder");
   EXPECT_EQ(std::string(note.begin(), note.end()), canonical + "\n");
   EXPECT_FALSE(fs::exists(folder / ".tmp.0123456789ab"));
+  EXPECT_FALSE(fs::exists(folder / ".tmp.5555aaaa5555"));
   EXPECT_TRUE(fs::exists(folder / ".tmp.ba9876543210"));
   const auto backups = BackupsOf(save);
   ASSERT_EQ(backups.size(), 1u);

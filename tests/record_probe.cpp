@@ -20,6 +20,9 @@ int main(int argc, char** argv) {
   }
   platform::HeadlessBackend backend;
   platform::start(backend);
+  // The key that takes away a line the load may show ("Finished an
+  // interrupted save."); no other screen here waits for one.
+  backend.push({pckeys::Space});
   GameFileName = argv[2];
   bool written = false;
   try {

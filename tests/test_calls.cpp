@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "system/file_ops.h"
+
 namespace {
 
 using platform::Handle;
@@ -46,6 +48,11 @@ struct TestCallsAccess {
     return found != active->names_.end() ? found->second : "?";
   }
   static void Named(Handle handle, const std::string& name) { active->names_[handle.raw()] = name; }
+  // A name taken in a folder handle, as the whole path the log shows.
+  static std::string In(Handle folder, const std::string& name) {
+    if (folder == platform::CurrentFolder) return name;
+    return platform::joinPath(NameOf(folder), name);
+  }
   static int State(std::string& folder) {
     if (!active->ownState_) return native().stateFolder(folder);
     if (active->state_.empty()) return 2;
@@ -72,13 +79,13 @@ SystemCalls MakeTable() {
   SystemCalls calls = native();
   calls.open = [](Handle folder, const std::string& name, platform::Access access, Handle& file) {
     const int result = native().open(folder, name, access, file);
-    if (result == 0) A::Named(file, name);
+    if (result == 0) A::Named(file, A::In(folder, name));
     return result;
   };
   calls.create = [](Handle folder, const std::string& name, unsigned mode, Handle& file) {
-    return OnName("create", name, "", [&] {
+    return OnName("create", A::In(folder, name), "", [&] {
       const int result = native().create(folder, name, mode, file);
-      if (result == 0) A::Named(file, name);
+      if (result == 0) A::Named(file, A::In(folder, name));
       return result;
     });
   };
@@ -101,23 +108,25 @@ SystemCalls MakeTable() {
   };
   calls.renameNoReplace = [](Handle fromFolder, const std::string& from, Handle toFolder,
                              const std::string& to) {
-    return OnName("renameNoReplace", from, to,
+    return OnName("renameNoReplace", A::In(fromFolder, from), A::In(toFolder, to),
                   [&] { return native().renameNoReplace(fromFolder, from, toFolder, to); });
   };
   calls.renameReplacing = [](Handle fromFolder, const std::string& from, Handle toFolder,
                              const std::string& to) {
-    return OnName("renameReplacing", from, to,
+    return OnName("renameReplacing", A::In(fromFolder, from), A::In(toFolder, to),
                   [&] { return native().renameReplacing(fromFolder, from, toFolder, to); });
   };
   calls.link = [](Handle fromFolder, const std::string& from, Handle toFolder,
                   const std::string& to) {
-    return OnName("link", from, to, [&] { return native().link(fromFolder, from, toFolder, to); });
+    return OnName("link", A::In(fromFolder, from), A::In(toFolder, to),
+                  [&] { return native().link(fromFolder, from, toFolder, to); });
   };
   calls.remove = [](Handle folder, const std::string& name) {
-    return OnName("remove", name, "", [&] { return native().remove(folder, name); });
+    return OnName("remove", A::In(folder, name), "", [&] { return native().remove(folder, name); });
   };
   calls.makeFolder = [](Handle folder, const std::string& name, unsigned mode) {
-    return OnName("makeFolder", name, "", [&] { return native().makeFolder(folder, name, mode); });
+    return OnName("makeFolder", A::In(folder, name), "",
+                  [&] { return native().makeFolder(folder, name, mode); });
   };
   calls.punchHole = [](Handle file, std::uint64_t from, std::uint64_t size) {
     return OnName("punchHole", A::NameOf(file), "",

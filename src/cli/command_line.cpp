@@ -16,6 +16,7 @@
 #include "cli/site_args.h"
 #include "cli/site_json.h"
 #include "savegame/backup_store.h"
+#include "savegame/locked_save.h"
 #include "savegame/write_back.h"
 #include "system/directory_search.h"
 #include "system/dos_errors.h"
@@ -40,6 +41,17 @@ void ErrorLine(const std::string& line) { platform::writeError(platform::shownTe
 // The program as its user types it, in the hints.
 std::string ProgramName() {
   return platform::hostSystem() == platform::HostSystem::Windows ? "qvu.exe" : "qvu";
+}
+
+// What the openings of saves did with the intents of interrupted writes.
+void TellInterruptedSaves() {
+  for (const IntentNews& news : InterruptedSaveNews) {
+    ErrorLine("qvu: " + news.path + ": " +
+              (news.finished ? "finished an interrupted save"
+                             : "an interrupted save waits to be finished (the save or its backup "
+                               "store cannot be written)"));
+  }
+  InterruptedSaveNews.clear();
 }
 
 // "qvu: VERB: MESSAGE" and where to read more; the verb empty when the
@@ -630,7 +642,9 @@ writable by others); a save that changed on disk since it was read is never
 written over unasked (the editor asks). set, import and restore hold one
 lock on the save from their read to their write, so commands on one save
 queue; import reads its whole document first. sites, show, export and diff
-open the save for reading only. A save another program holds locked is
+open the save for reading only. A write that a power cut or a kill cut
+short is finished by the next qvu to open the save (it says so on standard
+error), from an intent kept beside the backups; --no-backup writes none. A save another program holds locked is
 waited for at most --wait SECONDS (default 10; 0 tries once), then exit 75.
 export and sites --json give the record's fingerprint: import refuses a
 document whose save changed since (75) unless --force. For import, JSON -
@@ -893,6 +907,7 @@ int RunCommandLine(int argc, char** argv) {
   } catch (const UsageError& usage) {
     return ReportUsage(verbName, usage.message);
   }
+  TellInterruptedSaves();
   // diff's "different" is no more true than "done" when it was not seen.
   return OutputArrived() || (status != 0 && status != ExitDiffers) ? status : 160;
 }

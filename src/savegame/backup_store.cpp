@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <memory>
 
 #include "locked_save.h"
 #include "saved_game.h"
@@ -27,6 +29,169 @@ constexpr const char* TemporaryStem = "tmp";
 constexpr std::int64_t TemporaryLifetime = 10 * 60;
 constexpr std::size_t LongestNote = 64 * 1024;
 
+// Where neither renameat2 nor a link works (FAT, some FUSE and network
+// file systems), names are given under this lock of the store folder, by
+// a look first and then a rename.
+constexpr const char* NamingLock = ".lock";
+
+const platform::SystemCalls& Calls() { return platform::systemCalls(); }
+
+// A lock that other programs hold only for the instant of a rename.
+platform::LockWait NamingWait() {
+  platform::LockWait wait;
+  wait.waiting = [](double waited) {
+    Calls().sleep(10);
+    return waited < 30;
+  };
+  return wait;
+}
+
+// Opens the folder `name` in `parent` and checks it: a folder of the
+// user's that nobody else may write, as its name shows it without
+// following a link, and the open handle the very same folder (a symlink
+// put in its place between the look and the open is caught by its
+// identity).
+platform::Result OpenPrivate(platform::Handle parent, const std::string& name,
+                             FolderHandle& folder) {
+  platform::FileFacts named, opened;
+  if (const platform::Result result = Calls().nameFacts(parent, name, false, named); result != 0)
+    return result;
+  if (named.kind != platform::FileKind::Folder) return BackupNotPrivate;
+  if (const platform::Result result =
+          Calls().open(parent, name, platform::Access::Folder, folder.handle);
+      result != 0) {
+    return result;
+  }
+  if (const platform::Result result = Calls().facts(folder.handle, opened); result != 0)
+    return result;
+  // Owner and mode as the name showed them, of the very folder now open.
+  if (!(opened.identity == named.identity) || opened.kind != platform::FileKind::Folder ||
+      !named.ours || named.othersWrite) {
+    return BackupNotPrivate;
+  }
+  return 0;
+}
+
+// A temporary of the store that no program holds (its lock free) was left
+// by one that ended before it was done: it goes, whatever the clock says.
+// Where the file system has no locks, one older than TemporaryLifetime
+// (by the open file's own time) goes.
+void TidyTemporary(const std::string& path) {
+  platform::Handle file;
+  if (Calls().open(platform::CurrentFolder, path, platform::Access::Read, file) != 0) return;
+  bool held = false;
+  if (Calls().lock(file, platform::LockKind::Exclusive, held) == 0 && !held) {
+    // Taken, or no locks here: a second open tells them apart.
+    bool locks = false;
+    platform::Handle again;
+    if (Calls().open(platform::CurrentFolder, path, platform::Access::Read, again) == 0) {
+      Calls().lock(again, platform::LockKind::Exclusive, locks);
+      Calls().close(again);
+    }
+    platform::FileFacts facts, named;
+    const bool same = Calls().facts(file, facts) == 0 &&
+                      Calls().nameFacts(platform::CurrentFolder, path, false, named) == 0 &&
+                      named.identity == facts.identity;
+    if (same && (locks || Calls().now() - facts.modified > TemporaryLifetime)) {
+      Calls().remove(platform::CurrentFolder, path);
+    }
+  }
+  Calls().close(file);
+}
+
+}  // namespace
+
+platform::Result MakeStoreTemporary(platform::Temporary& temporary, const std::string& folder) {
+  for (int tries = 0; tries < 100; ++tries) {
+    if (const platform::Result result = temporary.make(folder, TemporaryStem, PrivateFile);
+        result != 0) {
+      return result;
+    }
+    bool held = false;
+    const platform::Handle file = temporary.file().handle;
+    platform::Result result = Calls().lock(file, platform::LockKind::Exclusive, held);
+    platform::FileFacts facts, named;
+    if (result == 0 && !held) result = Calls().facts(file, facts);
+    // A tidy that found it before the lock may have removed it: another.
+    if (result == 0 && !held &&
+        Calls().nameFacts(platform::CurrentFolder, temporary.file().path, false, named) == 0 &&
+        named.identity == facts.identity) {
+      return 0;
+    }
+    temporary.discard();
+    if (result != 0) return result;
+  }
+  return platform::DosFileExists;
+}
+
+namespace {
+
+// Gives a name where neither renameat2 nor a link works: under the store
+// folder's naming lock (`lock` in `lockFolder`), a look whether `to` is
+// free, then `rename`.
+platform::Result NameUnderLock(platform::Handle lockFolder, const std::string& lock,
+                               platform::Handle toFolder, const std::string& to,
+                               const std::function<platform::Result()>& rename) {
+  platform::RecordFile held;
+  platform::Result result = Calls().create(lockFolder, lock, PrivateFile, held.handle);
+  if (result == platform::DosFileExists) {
+    result = Calls().open(lockFolder, lock, platform::Access::ReadWrite, held.handle);
+  }
+  if (result != 0) return result;
+  held.path = lock;
+  result = platform::waitForLock(held, true, NamingWait());
+  if (result == 0) {
+    platform::FileFacts facts;
+    result = Calls().nameFacts(toFolder, to, false, facts);
+    result = result == 0   ? platform::Result(platform::DosFileExists)
+             : result == 2 ? rename()
+                           : result;
+  }
+  closeFile(held);
+  return result;
+}
+
+// Gives the store's temporary, made in the folder `folder` is open on, the
+// name `to` there, through the handle, never replacing a file: by
+// renameat2, else a link, else under the naming lock.
+platform::Result NameInFolder(platform::Temporary& temporary, platform::Handle folder,
+                              const std::string& to) {
+  const std::string from = platform::lastPart(temporary.file().path);
+  platform::Result result = Calls().renameNoReplace(folder, from, folder, to);
+  if (result == platform::DosInvalidFunction) {
+    result = Calls().link(folder, from, folder, to);
+    if (result == 0) Calls().remove(folder, from);
+  }
+  if (result == 5 || result == platform::DosInvalidFunction) {
+    result = NameUnderLock(folder, NamingLock, folder, to,
+                           [&] { return Calls().renameReplacing(folder, from, folder, to); });
+  }
+  // Nothing is left under its temporary name to remove.
+  if (result == 0) temporary.discard();
+  return result;
+}
+
+}  // namespace
+
+bool MadeInFolder(platform::Temporary& temporary, platform::Handle folder) {
+  platform::FileFacts made, named;
+  return Calls().facts(temporary.file().handle, made) == 0 &&
+         Calls().nameFacts(folder, platform::lastPart(temporary.file().path), false, named) == 0 &&
+         named.identity == made.identity;
+}
+
+platform::Result NameInStore(platform::Temporary& temporary, const std::string& storeFolder,
+                             const std::string& to) {
+  const platform::Result result = temporary.name(to);
+  if ((result != 5 && result != platform::DosInvalidFunction) || storeFolder.empty()) {
+    return result;
+  }
+  return NameUnderLock(platform::CurrentFolder, platform::joinPath(storeFolder, NamingLock),
+                       platform::CurrentFolder, to, [&] { return temporary.name(to, true); });
+}
+
+namespace {
+
 struct Stamped {
   BackupEntry entry;
   BackupName name;
@@ -42,6 +207,10 @@ struct SavePlace {
   // The same save's series under the names an earlier qvu gave them
   // (store folder, series), listed, restored and pruned with the rest.
   std::vector<std::pair<std::string, std::string>> earlier;
+  // The store folder, walked to by handles from qvu/ down and checked on
+  // each: the backup's copy is made, named and flushed in this folder,
+  // whatever is renamed or linked in place of the path meanwhile.
+  std::shared_ptr<FolderHandle> store;
 };
 
 // The state folder, which may be shared, and the store's root below it.
@@ -75,15 +244,17 @@ platform::Result PrivateFolderAt(const std::string& path, bool make, bool& exist
 platform::Result WriteNote(const std::string& folder, const std::string& name,
                            const std::string& text, bool replace) {
   platform::Temporary temporary;
-  if (const platform::Result result = temporary.make(folder, TemporaryStem, PrivateFile);
-      result != 0) {
+  if (const platform::Result result = MakeStoreTemporary(temporary, folder); result != 0) {
     return result;
   }
   platform::RecordFile& file = temporary.file();
   platform::Result result = platform::writeAllAt(file, text.data(), text.size(), 0);
   if (result == 0) result = platform::syncFile(file);
   if (const platform::Result closed = closeFile(file); result == 0) result = closed;
-  if (result == 0) result = temporary.name(platform::joinPath(folder, name), replace);
+  if (result == 0) {
+    const std::string path = platform::joinPath(folder, name);
+    result = replace ? temporary.name(path, true) : NameInStore(temporary, folder, path);
+  }
   return result;
 }
 
@@ -231,7 +402,10 @@ platform::Result PlaceOf(const std::string& savePath, bool make, SavePlace& plac
     if (!exists) return 0;
   }
   if (make) {
-    for (const std::string& path : {state, qvu}) {
+    // Each folder of the store synced into its parent, whoever made it, from
+    // the folder above the state folder down: a run killed after making one
+    // may have left its name unflushed.
+    for (const std::string& path : {platform::parentFolder(state), state, qvu}) {
       if (const platform::Result result = platform::syncFolder(path); result != 0) return result;
     }
   }
@@ -247,12 +421,19 @@ platform::Result PlaceOf(const std::string& savePath, bool make, SavePlace& plac
       if (const platform::Result result = platform::syncFolder(place.storeRoot); result != 0)
         return result;
     }
-    if (const platform::Result result =
-            SeriesOf(place.storeFolder, place.saveName, store_names::SafeName(place.saveName), make,
-                     place.safeName);
-        result != 0) {
-      return result;
+    FolderHandle stateFolder, qvuFolder, root;
+    place.store = std::make_shared<FolderHandle>();
+    platform::Result result =
+        Calls().open(platform::CurrentFolder, state, platform::Access::Folder, stateFolder.handle);
+    if (result == 0) result = OpenPrivate(stateFolder.handle, "qvu", qvuFolder);
+    if (result == 0) result = OpenPrivate(qvuFolder.handle, "backups", root);
+    if (result == 0) {
+      result = OpenPrivate(root.handle, platform::lastPart(place.storeFolder), *place.store);
     }
+    if (result != 0) return result == 2 || result == 3 ? BackupNotPrivate : result;
+    result = SeriesOf(place.storeFolder, place.saveName, store_names::SafeName(place.saveName),
+                      make, place.safeName);
+    if (result != 0) return result;
   }
   return FindEarlier(note, place);
 }
@@ -293,9 +474,7 @@ platform::Result ListIn(const SavePlace& place, bool tidy, std::vector<Stamped>&
     for (const auto& entry : entries) {
       if (!entry.regular) continue;
       if (entry.name.starts_with(temporary)) {
-        if (tidy && entry.age > TemporaryLifetime) {
-          platform::removeFile(platform::joinPath(folder, entry.name));
-        }
+        if (tidy) TidyTemporary(platform::joinPath(folder, entry.name));
         continue;
       }
       auto name = store_names::ParseBackupName(entry.name, safeName, anyCase);
@@ -326,27 +505,36 @@ platform::Result ListIn(const SavePlace& place, bool tidy, std::vector<Stamped>&
   return 0;
 }
 
-// Opens a file of the store for reading.
-platform::Result OpenStored(const std::string& path, platform::RecordFile& file) {
-  assignFile(file, path, SavedGameSize);
+// Opens a backup for reading, through the store folder as it was checked.
+platform::Result OpenStored(const SavePlace& place, const BackupEntry& entry,
+                            platform::RecordFile& file) {
+  assignFile(file, entry.path, SavedGameSize);
   file.readOnly = true;
-  return resetFile(file);
+  // One of an earlier spelling's folder, found by its name.
+  if (platform::parentFolder(entry.path) != place.storeFolder)
+    return Calls().open(platform::CurrentFolder, entry.path, platform::Access::Read, file.handle);
+  return Calls().open(place.store->handle, entry.name, platform::Access::Read, file.handle);
 }
 
 // The newest backup when it holds what the save holds, made durable: it
 // may be the copy of a program that ended before its folder was synced.
-platform::Result ReuseNewest(const Stamped& newest, const platform::RecordFile& save,
-                             bool& reused) {
+platform::Result ReuseNewest(const SavePlace& place, const Stamped& newest,
+                             const platform::RecordFile& save, bool& reused) {
   reused = false;
   platform::RecordFile stored;
-  if (OpenStored(newest.entry.path, stored) != 0) return 0;
+  if (OpenStored(place, newest.entry, stored) != 0) return 0;
   bool same = false;
   platform::Result result = platform::sameContent(save, stored, same);
   if (result == 0 && same) result = platform::syncFile(stored);
   closeFile(stored);
   if (result != 0 || !same) return result;
+  // A backup of an earlier spelling's folder is no child of the handle.
   const std::string folder = platform::parentFolder(newest.entry.path);
-  if (const platform::Result synced = platform::syncFolder(folder); synced != 0) return synced;
+  if (const platform::Result synced = folder == place.storeFolder
+                                          ? Calls().flushFolder(place.store->handle)
+                                          : platform::syncFolder(folder);
+      synced != 0)
+    return synced;
   reused = true;
   return 0;
 }
@@ -366,9 +554,33 @@ platform::Result BackupFolder(const std::string& savePath, std::string& folder) 
   return 0;
 }
 
+namespace {
+
+// Removes the backups beyond the newest BackupsKept, never `keep` (the one
+// a restore copies, which the store then keeps beside them).
+void Prune(const SavePlace& place, const std::string& keep) {
+  std::vector<Stamped> backups;
+  if (ListIn(place, false, backups) != 0) return;
+  std::size_t kept = 0;
+  bool removed = false;
+  for (const Stamped& backup : backups) {
+    if (backup.entry.name == keep) continue;
+    if (++kept <= static_cast<std::size_t>(BackupsKept)) continue;
+    platform::removeFile(backup.entry.path);
+    removed = true;
+  }
+  if (removed) platform::syncFolder(place.storeFolder);
+}
+
+IntentPlace IntentPlaceIn(const SavePlace& place) {
+  return {place.storeFolder, place.safeName, place.store};
+}
+
+}  // namespace
+
 platform::Result StoreBackup(const std::string& savePath, const platform::RecordFile& save,
-                             bool madeByRestore, std::string& name,
-                             const platform::LockWait& wait) {
+                             bool madeByRestore, std::string& name, const platform::LockWait& wait,
+                             IntentPlace* intents, bool prune) {
   SavePlace place;
   std::vector<Stamped> backups;
   if (platform::Result result = PlaceOf(savePath, true, place);
@@ -377,11 +589,13 @@ platform::Result StoreBackup(const std::string& savePath, const platform::Record
   }
   if (!backups.empty()) {
     bool reused = false;
-    if (const platform::Result result = ReuseNewest(backups.front(), save, reused); result != 0) {
+    if (const platform::Result result = ReuseNewest(place, backups.front(), save, reused);
+        result != 0) {
       return result;
     }
     if (reused) {
       name = backups.front().entry.name;
+      if (intents != nullptr) *intents = IntentPlaceIn(place);
       return 0;
     }
   }
@@ -394,38 +608,48 @@ platform::Result StoreBackup(const std::string& savePath, const platform::Record
     made.time = backups.front().name.time;
     made.counter = store_names::NextCounter(backups.front().name.counter);
   }
-  // Removed on every way out but its naming, a signal's too.
-  platform::Temporary temporary;
-  if (const platform::Result result = temporary.make(place.storeFolder, TemporaryStem, PrivateFile);
-      result != 0) {
-    return result;
-  }
-  platform::RecordFile& copy = temporary.file();
-  platform::Result result = platform::copyContent(save, copy, wait.stopPoint);
-  if (result == 0) result = platform::syncFile(copy);
-  if (const platform::Result closed = closeFile(copy); result == 0) result = closed;
-  // Another program naming a backup of the same save in the same second
-  // takes the name first: the next counter then.
+  platform::Result result;
   std::string taken;
-  while (result == 0) {
-    taken = store_names::MakeBackupName(place.safeName, made);
-    result = temporary.name(platform::joinPath(place.storeFolder, taken));
-    if (result != platform::DosFileExists) break;
-    result = 0;
-    made.counter = store_names::NextCounter(made.counter);
+  // A copy that a tidy took in the instant between its close and its
+  // naming (its lock let go) is made again.
+  for (int tries = 0; tries < 3; ++tries) {
+    // Removed on every way out but its naming, a signal's too; locked
+    // while it is written.
+    platform::Temporary temporary;
+    if (const platform::Result opened = MakeStoreTemporary(temporary, place.storeFolder);
+        opened != 0) {
+      return opened;
+    }
+    if (!MadeInFolder(temporary, place.store->handle)) return BackupNotPrivate;
+    platform::RecordFile& copy = temporary.file();
+    result = platform::copyContent(save, copy, wait.stopPoint);
+    if (result == 0) result = platform::syncFile(copy);
+    if (const platform::Result closed = closeFile(copy); result == 0) result = closed;
+    // Another program naming a backup of the same save in the same second
+    // takes the name first: the next counter then.
+    while (result == 0) {
+      taken = store_names::MakeBackupName(place.safeName, made);
+      result = NameInFolder(temporary, place.store->handle, taken);
+      if (result != platform::DosFileExists) break;
+      result = 0;
+      made.counter = store_names::NextCounter(made.counter);
+    }
+    if (result != 2) break;
   }
   if (result != 0) return result;
-  if (const platform::Result synced = platform::syncFolder(place.storeFolder); synced != 0)
+  if (const platform::Result synced = Calls().flushFolder(place.store->handle); synced != 0)
     return synced;
   name = taken;
+  if (intents != nullptr) *intents = IntentPlaceIn(place);
   // Only now that the new copy is durable do the oldest go.
-  if (ListIn(place, false, backups) == 0 &&
-      backups.size() > static_cast<std::size_t>(BackupsKept)) {
-    for (std::size_t i = BackupsKept; i < backups.size(); ++i) {
-      platform::removeFile(backups[i].entry.path);
-    }
-    platform::syncFolder(place.storeFolder);
-  }
+  if (prune) Prune(place, "");
+  return 0;
+}
+
+platform::Result IntentPlaceOf(const std::string& savePath, IntentPlace& intents) {
+  SavePlace place;
+  if (const platform::Result result = PlaceOf(savePath, false, place); result != 0) return result;
+  intents = IntentPlaceIn(place);
   return 0;
 }
 
@@ -452,15 +676,19 @@ namespace {
 // Opens the backup the request names (or the newest not made by a restore).
 platform::Result OpenChosen(const RestoreRequest& request, platform::RecordFile& backup,
                             std::string& name) {
-  std::vector<BackupEntry> backups;
-  if (const platform::Result result = ListBackups(request.savePath, backups); result != 0)
+  SavePlace place;
+  std::vector<Stamped> backups;
+  if (platform::Result result = PlaceOf(request.savePath, false, place);
+      result != 0 || (result = ListIn(place, false, backups)) != 0) {
     return result;
-  const auto chosen = std::find_if(backups.begin(), backups.end(), [&](const BackupEntry& entry) {
-    return !request.which.empty() ? entry.name == request.which : !entry.madeByRestore;
+  }
+  const auto chosen = std::find_if(backups.begin(), backups.end(), [&](const Stamped& stored) {
+    return !request.which.empty() ? stored.entry.name == request.which
+                                  : !stored.entry.madeByRestore;
   });
   if (chosen == backups.end()) return !request.which.empty() ? 2 : BackupNoneToRestore;
-  name = chosen->name;
-  return OpenStored(chosen->path, backup);
+  name = chosen->entry.name;
+  return OpenStored(place, chosen->entry, backup);
 }
 
 // The save is missing: made from the backup under a temporary name beside
@@ -483,11 +711,75 @@ platform::Result RestoreMissing(const RestoreRequest& request, RestoreOutcome& o
     if (result == 0) result = platform::syncFile(made);
     if (const platform::Result closed = closeFile(made); result == 0) result = closed;
     if (result == 0 && request.wait.stopPoint) request.wait.stopPoint();
-    if (result == 0) result = temporary.name(platform::joinPath(place.savesFolder, place.saveName));
+    if (result == 0) {
+      result = NameInStore(temporary, place.storeFolder,
+                           platform::joinPath(place.savesFolder, place.saveName));
+    }
   }
   closeFile(backup);
   if (result != 0) return result;
   return platform::syncFolder(place.savesFolder);
+}
+
+// The blocks the backup's data will take in the save, given to it before
+// a byte is copied, so that a full disk stops the restore there. Where the
+// system cannot reserve, the copy meets the full disk itself.
+platform::Result ReserveFor(const platform::RecordFile& backup, const platform::RecordFile& save,
+                            std::uint64_t size) {
+  for (std::uint64_t at = 0; at < size;) {
+    std::uint64_t start = size, end = size;
+    if (const platform::Result result = Calls().nextData(backup.handle, at, size, start, end);
+        result != 0) {
+      return result;
+    }
+    if (start >= size) break;
+    if (const platform::Result result = Calls().reserve(save.handle, start, end - start);
+        result != 0) {
+      return result == platform::DosInvalidFunction ? platform::Result(0) : result;
+    }
+    at = end;
+  }
+  return 0;
+}
+
+// Copies the backup over the open save, with an intent that names both
+// backups made durable first (when `intents`: what it replaces is backed
+// up), then flushes the save and its folder.
+platform::Result WriteRestored(const RestoreRequest& request, const platform::RecordFile& backup,
+                               platform::RecordFile& save, const IntentPlace* intents,
+                               const std::string& replaced, const std::string& restored) {
+  Intent intent;
+  intent.kind = IntentKind::Restore;
+  intent.saveName = platform::lastPart(request.savePath);
+  intent.oldBackup = replaced;
+  intent.restoredBackup = restored;
+  if (platform::Result result = platform::fileSize(save, intent.oldLength);
+      result != 0 || (result = platform::fileSize(backup, intent.newLength)) != 0) {
+    return result;
+  }
+  if (intents != nullptr) {
+    if (const platform::Result result = RecordIntent(*intents, intent); result != 0) return result;
+  }
+  if (const platform::Result result = ReserveFor(backup, save, intent.newLength); result != 0) {
+    // What the reservation added is no byte of the save: cut it off again.
+    Calls().setLength(save.handle, intent.oldLength);
+    platform::syncFile(save);
+    if (intents != nullptr) DropIntent(*intents);
+    return result;
+  }
+  if (request.wait.stopPoint) request.wait.stopPoint();
+  platform::Result result = platform::copyContent(backup, save, request.wait.stopPoint);
+  if (result == 0) result = platform::syncFile(save);
+  // Named by an earlier run that was stopped before it flushed the folder,
+  // the save is made durable now.
+  if (result == 0) result = platform::syncFolder(platform::parentFolder(request.savePath));
+  return result;
+}
+
+// The backups beyond the newest BackupsKept, but `keep`.
+void PruneAll(const std::string& savePath, const std::string& keep) {
+  SavePlace place;
+  if (PlaceOf(savePath, false, place) == 0 && !place.storeFolder.empty()) Prune(place, keep);
 }
 
 }  // namespace
@@ -522,20 +814,23 @@ RestoreOutcome RestoreBackup(const RestoreRequest& request) {
         opened != 0) {
       return fail(opened);
     }
-    // The chosen backup is open: pruned by this backup, it still reads.
+    // What it replaces is backed up first; the oldest backups stay until
+    // the restored save is on the disk, and the one restored stays then.
     std::string replaced;
+    IntentPlace intents;
     const platform::Result backedUp =
-        StoreBackup(request.savePath, save, true, replaced, request.wait);
+        StoreBackup(request.savePath, save, true, replaced, request.wait, &intents, false);
     if (backedUp != 0 && !request.noBackup) {
       closeFile(backup);
       outcome.backupError = backedUp;
       return fail(BackupCouldNotBeMade);
     }
-    if (request.wait.stopPoint) request.wait.stopPoint();
-    result = platform::copyContent(backup, save, request.wait.stopPoint);
+    result = WriteRestored(request, backup, save, backedUp == 0 ? &intents : nullptr, replaced,
+                           outcome.restoredName);
     closeFile(backup);
-    if (result == 0) result = platform::syncFile(save);
     if (result != 0) return fail(result);
+    if (backedUp == 0) DropIntent(intents);
+    PruneAll(request.savePath, outcome.restoredName);
     platform::unlockFile(save);
     outcome.error = closeFile(save);
     return outcome;

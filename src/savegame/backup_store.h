@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "interrupted_save.h"
 #include "system/file_ops.h"
+#include "system/temporary.h"
 
 struct BackupEntry {
   std::string name;       // the file name in the store
@@ -40,8 +42,29 @@ Result BackupFolder(const std::string& savePath, std::string& folder);
 // newest backup already holds the same bytes (then made durable itself);
 // then removes the backups beyond BackupsKept. `name` is the backup that
 // holds the bytes; `wait.stopPoint` is called as the copy goes.
+// `intents` gets where the save's intent is kept. Without `prune` the
+// oldest stay (a restore prunes once the save is flushed).
 Result StoreBackup(const std::string& savePath, const platform::RecordFile& save,
-                   bool madeByRestore, std::string& name, const platform::LockWait& wait = {});
+                   bool madeByRestore, std::string& name, const platform::LockWait& wait = {},
+                   IntentPlace* intents = nullptr, bool prune = true);
+
+// A new file in a folder of the store, locked for as long as it is open,
+// so that the tidy of temporaries left by programs that ended leaves it be.
+Result MakeStoreTemporary(platform::Temporary& temporary, const std::string& folder);
+// Whether the store's temporary just made lies in the folder `folder` is
+// open on: a path of the store renamed or linked elsewhere meanwhile would
+// have put it in another folder.
+bool MadeInFolder(platform::Temporary& temporary, platform::Handle folder);
+// Gives the temporary the name `to` only if no file has it (DosFileExists): by
+// renameat2 or a link, else, where neither works, by a look and a rename
+// under the exclusive lock of `storeFolder`'s lock file, which every qvu
+// naming there that way takes.
+Result NameInStore(platform::Temporary& temporary, const std::string& storeFolder,
+                   const std::string& to);
+
+// Where the save's intent is kept (storeFolder "" when it has no store
+// folder yet).
+Result IntentPlaceOf(const std::string& savePath, IntentPlace& intents);
 
 // The backups of the save, newest (last made) first. A save without
 // backups gives 0 and an empty list.

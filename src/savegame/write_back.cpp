@@ -70,6 +70,27 @@ platform::Result OpenForWrite(platform::RecordFile& file, const WriteBackRequest
   }
 }
 
+// Before the save's first byte is written, every byte the write changes
+// is on the disk beside the backup of the old ones, so that whoever opens
+// the save next can finish a write a power cut tore. A write that changes
+// nothing needs none.
+platform::Result RecordWriteIntent(const std::string& path, const platform::RecordFile& file,
+                                   const WriteBackCheck& check, const SavedGame& record,
+                                   const IntentPlace& intents, bool& intended) {
+  Intent intent;
+  intent.saveName = platform::lastPart(path);
+  intent.oldBackup = check.backupName;
+  if (const platform::Result result = platform::fileSize(file, intent.oldLength); result != 0) {
+    return result;
+  }
+  intent.changes = ChangedRuns(reinterpret_cast<const unsigned char*>(&check.onDisk.record),
+                               reinterpret_cast<const unsigned char*>(&record), SavedGameSize);
+  if (intent.changes.empty()) return 0;
+  if (const platform::Result result = RecordIntent(intents, intent); result != 0) return result;
+  intended = true;
+  return 0;
+}
+
 }  // namespace
 
 platform::Result ReadSave(const std::string& path, SavedGame& record, SaveSnapshot& seen,
@@ -108,7 +129,9 @@ WriteBackOutcome WriteBack(const WriteBackRequest& request) {
       outcome.refused = refused;
       return outcome;
     }
-    check.backupError = StoreBackup(request.path, file, false, check.backupName, request.wait);
+    IntentPlace intents;
+    check.backupError =
+        StoreBackup(request.path, file, false, check.backupName, request.wait, &intents);
     check.backedUp = check.backupError == 0;
     if (!check.backedUp) check.backupProblem = check.backupError.shortWords();
     check.changed =
@@ -139,11 +162,21 @@ WriteBackOutcome WriteBack(const WriteBackRequest& request) {
       }
     }
     if (request.wait.stopPoint) request.wait.stopPoint();
+    bool intended = false;
+    if (check.backedUp) {
+      if (const platform::Result result =
+              RecordWriteIntent(request.path, file, check, *record, intents, intended);
+          result != 0) {
+        outcome.error = Fail(&outcome.failedStep, IoStep::Write, Drop(file, result));
+        return outcome;
+      }
+    }
     seekRecord(file, 0);
     if (const platform::Result result = writeRecord(file, record.get()); result != 0) {
       outcome.error = Fail(&outcome.failedStep, IoStep::Write, Drop(file, result));
       return outcome;
     }
+    if (intended) DropIntent(intents);
     outcome.written = true;
     if (request.seen != nullptr) {
       request.seen->known = true;

@@ -35,33 +35,59 @@ void AlertTone() {
   ToneOff();
 }
 
+namespace {
+
+// Row 24 as it was before a line was shown over it, to be put back.
+struct KeptRow {
+  std::vector<Cell> cells;
+  platform::CursorState cursor;
+
+  void Keep() {
+    for (int column = 1; column <= ScreenColumns(); ++column)
+      cells.push_back(platform::cellAt(24, column));
+    cursor = platform::getCursor();
+  }
+  void PutBack() {
+    for (int column = 1; column <= ScreenColumns(); ++column)
+      platform::putCell(24, column, cells[static_cast<std::size_t>(column - 1)]);
+    platform::setCursor(cursor);
+    cells.clear();
+    platform::presentScreen();
+  }
+};
+
+// The colour of the lines the screens show on row 24 while they wait.
+constexpr std::uint8_t WaitingColour = 0x1B;
+
+}  // namespace
+
 platform::LockWait ScreenLockWait() {
   constexpr int StepMs = 50;
-  struct Row {
-    std::vector<Cell> cells;
-    platform::CursorState cursor;
-  };
-  auto saved = std::make_shared<Row>();
+  auto saved = std::make_shared<KeptRow>();
   platform::LockWait wait;
   wait.waiting = [saved](double waited) {
     if (waited >= 0.5 && saved->cells.empty()) {
-      for (int column = 1; column <= ScreenColumns(); ++column)
-        saved->cells.push_back(platform::cellAt(24, column));
-      saved->cursor = platform::getCursor();
+      saved->Keep();
       ClearLine(24);
-      WriteCentred("Waiting for another program to let go of the file.", 24, 0x1B);
+      WriteCentred("Waiting for another program to let go of the file.", 24, WaitingColour);
     }
     platform::waitKeepingKeys(StepMs);
     return true;
   };
   wait.over = [saved] {
-    if (saved->cells.empty()) return;
-    for (int column = 1; column <= ScreenColumns(); ++column)
-      platform::putCell(24, column, saved->cells[static_cast<std::size_t>(column - 1)]);
-    platform::setCursor(saved->cursor);
-    saved->cells.clear();
-    platform::presentScreen();
+    if (!saved->cells.empty()) saved->PutBack();
   };
   wait.stopPoint = [] { platform::waitKeepingKeys(0); };
   return wait;
+}
+
+void ShowUntilKey(const Text& line) {
+  KeptRow row;
+  row.Keep();
+  ClearLine(24);
+  WriteCentred(line, 24, WaitingColour);
+  const KeyCode last = LastKey;
+  GetKey();
+  LastKey = last;
+  row.PutBack();
 }

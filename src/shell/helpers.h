@@ -37,3 +37,7 @@ void AlertTone();
 // nothing written, there and right before a write. The screens never give
 // up.
 platform::LockWait ScreenLockWait();
+
+// A line on row 24, centred in the waiting line's colour, until the next
+// key, which does nothing else (LastKey stays); the row then as it was.
+void ShowUntilKey(const Text& line);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "savegame/interrupted_save.h"
+#include "savegame/locked_save.h"
 #include "savegame/saved_game.h"
 #include "screen/runtime.h"
 #include "shell/helpers.h"
@@ -19,6 +21,11 @@ void ReadGameRecordAt(const ReadPlaces& places) {
                               : failedStep == platform::IoStep::Read ? places.read
                                                                      : places.close;
   platform::checkIo(result, places.segment, place, GameFile.path);
+  // The read finished a write of ours that was interrupted: said once.
+  bool finished = false;
+  for (const IntentNews& news : InterruptedSaveNews) finished = finished || news.finished;
+  InterruptedSaveNews.clear();
+  if (finished) ShowUntilKey(FinishedInterruptedSave);
 }
 
 void ReadGameRecord() { ReadGameRecordAt({RecordSegment, 0x0101, 0x0103, 0x0104}); }

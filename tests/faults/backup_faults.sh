@@ -53,8 +53,9 @@ case $case in
     }
     quoted() { printf '%s' "$1" | sed 's/[][\\.^$*+?(){}|/]/\\&/g'; }
     synced=$(first_line "fsync\\([0-9]+<$(quoted "$folder")/\\.tmp\\." 0)
-    # Named by renameat2, or by a link where the build has no renameat2.
-    named=$(first_line "(renameat2|linkat)\\(.*\"$(quoted "$backup")\"" "${synced:-0}")
+    # Named by renameat2, or by a link where the build has no renameat2:
+    # by its whole path, or by its name in the folder's descriptor.
+    named=$(first_line "(renameat2|linkat)\\(.*(\"$(quoted "$backup")\"|<$(quoted "$folder")>, \"$(quoted "${backup##*/}")\")" "${synced:-0}")
     folder_synced=$(first_line "fsync\\([0-9]+<$(quoted "$folder")>" "${named:-0}")
     first_write=$(first_line "(pwrite64|write|ftruncate)\\([0-9]+<$(quoted "$save")>" 0)
     [[ -n $synced && -n $named && -n $folder_synced && -n $first_write ]] ||
