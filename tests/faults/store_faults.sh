@@ -189,11 +189,17 @@ case $case in
     fi
     q set "$save" 1 ore=1
     cp "$save" "$work/before"
+    cp -a "$XDG_STATE_HOME" "$work/state-before"
     run=(set "$save" all ore=9999 --wait 0)
     strace -f -qq -y -o "$work/trace" -e trace=pwrite64 "$qvu" "${run[@]}" >/dev/null 2>&1 ||
       fail "the traced set failed"
     cp "$save" "$work/intended"
+    # The killed run meets the save and the store as the traced one did, so
+    # that it makes the same writes (a build that copies with pwrite makes
+    # none when the newest backup already holds the save).
     cp "$work/before" "$save"
+    rm -rf "$XDG_STATE_HOME"
+    cp -a "$work/state-before" "$XDG_STATE_HOME"
     # Killed at its first write of the save, once the intent is durable.
     nth=$(grep -E '^([0-9]+ +)?pwrite64\(' "$work/trace" | grep -n -m1 -F "<$save>" | cut -d: -f1)
     [[ -n $nth ]] || fail "the set never writes the save"
