@@ -204,6 +204,9 @@ struct SavePlace {
   std::string storeRoot;    // .../qvu/backups
   std::string storeFolder;  // "" while there is none
   std::string safeName;     // with the suffix of its series
+  // The same save's series under the names an earlier qvu gave them
+  // (store folder, series), listed, restored and pruned with the rest.
+  std::vector<std::pair<std::string, std::string>> earlier;
   // The store folder, walked to by handles from qvu/ down and checked on
   // each: the backup's copy is made, named and flushed in this folder,
   // whatever is renamed or linked in place of the path meanwhile.
@@ -286,6 +289,79 @@ platform::Result ClaimNote(const std::string& folder, const std::string& name,
   return 0;
 }
 
+// The store's folder for a folder of saves: the first of the base name and
+// its suffixed forms whose note names it (with `make`, made and claimed
+// where none does); "" when there is none.
+platform::Result FolderOf(const std::string& storeRoot, const std::string& base,
+                          const std::string& note, bool make, std::string& folder) {
+  folder.clear();
+  for (unsigned n = 1;; ++n) {
+    const std::string candidate =
+        platform::joinPath(storeRoot, store_names::WithSuffix(base, n, '-'));
+    bool exists = false;
+    if (const platform::Result result = PrivateFolderAt(candidate, make, exists); result != 0)
+      return result;
+    if (!exists) return 0;
+    Claim claim;
+    if (const platform::Result result = ClaimNote(candidate, FolderNote, note, make, claim);
+        result != 0) {
+      return result;
+    }
+    // A folder of the store's own without a note yet is the save folder's.
+    if (claim == Claim::Another) continue;
+    folder = candidate;
+    return 0;
+  }
+}
+
+// The series of a save in its store folder: its safe name, or for a cut
+// name the first series whose note names the save or is missing (with
+// `make`, claimed).
+platform::Result SeriesOf(const std::string& folder, const std::string& saveName,
+                          const std::string& safe, bool make, std::string& series) {
+  series.clear();
+  if (!store_names::Cut(safe)) {
+    series = safe;
+    return 0;
+  }
+  for (unsigned n = 1;; ++n) {
+    const std::string candidate = store_names::WithSuffix(safe, n, '~');
+    Claim claim;
+    if (const platform::Result result =
+            ClaimNote(folder, candidate + NameNote, saveName + "\n", make, claim);
+        result != 0) {
+      return result;
+    }
+    if (claim == Claim::Another) continue;
+    series = candidate;
+    return 0;
+  }
+}
+
+// The save's series under the names escaped with '%', as every qvu made
+// them before Windows took '+' (cmd expands %2 in a .bat file): found,
+// never made.
+platform::Result FindEarlier(const std::string& note, SavePlace& place) {
+  constexpr char EarlierMark = '%';
+  if (store_names::EscapeMark() == EarlierMark) return 0;
+  std::string folder, series;
+  if (const platform::Result result =
+          FolderOf(place.storeRoot, store_names::FolderName(place.savesFolder, EarlierMark), note,
+                   false, folder);
+      result != 0 || folder.empty()) {
+    return result;
+  }
+  if (const platform::Result result =
+          SeriesOf(folder, place.saveName, store_names::SafeName(place.saveName, EarlierMark),
+                   false, series);
+      result != 0) {
+    return result;
+  }
+  if (folder != place.storeFolder || series != place.safeName)
+    place.earlier.emplace_back(folder, series);
+  return 0;
+}
+
 // Finds (with `make`, makes) the store's folder of the save and the series
 // of its backups in it: the first folder whose note names the save's
 // folder, and for a cut name the first series whose note names the save.
@@ -302,6 +378,14 @@ platform::Result PlaceOf(const std::string& savePath, bool make, SavePlace& plac
   if (const platform::Result result = platform::canonicalPath(folder, place.savesFolder);
       result != 0) {
     return result == 2 ? 3 : result;
+  }
+  // Where one file has many spellings (case, 8.3 short names), its series
+  // is named after the one the system gives it: its long name, from the
+  // open file.
+  if (std::string spelt; platform::caseBlindNames() &&
+                         platform::canonicalPath(savePath, spelt) == 0 &&
+                         platform::parentFolder(spelt) == place.savesFolder) {
+    place.saveName = platform::lastPart(spelt);
   }
   std::string state;
   if (const platform::Result result = StoreRoot(state); result != 0) return result;
@@ -326,28 +410,17 @@ platform::Result PlaceOf(const std::string& savePath, bool make, SavePlace& plac
     }
   }
   const std::string note = place.savesFolder + "\n";
-  const std::string base = store_names::FolderName(place.savesFolder);
-  for (unsigned n = 1;; ++n) {
-    const std::string candidate =
-        platform::joinPath(place.storeRoot, store_names::WithSuffix(base, n, '-'));
-    if (const platform::Result result = PrivateFolderAt(candidate, make, exists); result != 0)
-      return result;
-    if (!exists) return 0;
-    Claim claim;
-    if (const platform::Result result = ClaimNote(candidate, FolderNote, note, make, claim);
-        result != 0) {
-      return result;
+  if (const platform::Result result =
+          FolderOf(place.storeRoot, store_names::FolderName(place.savesFolder), note, make,
+                   place.storeFolder);
+      result != 0) {
+    return result;
+  }
+  if (!place.storeFolder.empty()) {
+    if (make) {
+      if (const platform::Result result = platform::syncFolder(place.storeRoot); result != 0)
+        return result;
     }
-    // A folder of the store's own without a note yet is the save folder's.
-    if (claim == Claim::Another) continue;
-    place.storeFolder = candidate;
-    break;
-  }
-  if (make) {
-    if (const platform::Result result = platform::syncFolder(place.storeRoot); result != 0)
-      return result;
-  }
-  {
     FolderHandle stateFolder, qvuFolder, root;
     place.store = std::make_shared<FolderHandle>();
     platform::Result result =
@@ -358,52 +431,74 @@ platform::Result PlaceOf(const std::string& savePath, bool make, SavePlace& plac
       result = OpenPrivate(root.handle, platform::lastPart(place.storeFolder), *place.store);
     }
     if (result != 0) return result == 2 || result == 3 ? BackupNotPrivate : result;
+    result = SeriesOf(place.storeFolder, place.saveName, store_names::SafeName(place.saveName),
+                      make, place.safeName);
+    if (result != 0) return result;
   }
-  const std::string safe = store_names::SafeName(place.saveName);
-  place.safeName = safe;
-  if (!store_names::Cut(safe)) return 0;
-  for (unsigned n = 1;; ++n) {
-    const std::string series = store_names::WithSuffix(safe, n, '~');
-    Claim claim;
-    if (const platform::Result result =
-            ClaimNote(place.storeFolder, series + NameNote, place.saveName + "\n", make, claim);
-        result != 0) {
-      return result;
-    }
-    if (claim == Claim::Another) continue;
-    place.safeName = series;
-    return 0;
+  return FindEarlier(note, place);
+}
+
+// Whether a backup in the save's store folder is of a series made under
+// another spelling of the same file (an 8.3 short name, another case)
+// before series were named after the file: its name, joined to the saves
+// folder, leads to the save. Only where names have such spellings.
+bool SameFileAs(const SavePlace& place, const std::string& backup) {
+  if (!platform::caseBlindNames()) return false;
+  const auto series = store_names::SeriesOfBackup(backup);
+  if (!series) return false;
+  platform::FileIdentity save, other;
+  if (platform::pathIdentity(platform::joinPath(place.savesFolder, place.saveName), save) != 0)
+    return false;
+  for (const char mark : {store_names::EscapeMark(), '%'}) {
+    const auto name = store_names::UnsafeName(*series, mark);
+    if (name && !name->empty() && name->find_first_of("/\\") == std::string::npos &&
+        platform::pathIdentity(platform::joinPath(place.savesFolder, *name), other) == 0 &&
+        other == save)
+      return true;
   }
+  return false;
 }
 
 // The save's backups, newest first. With `tidy`, the temporaries that
 // programs which ended early left behind go.
 platform::Result ListIn(const SavePlace& place, bool tidy, std::vector<Stamped>& newestFirst) {
   newestFirst.clear();
-  if (place.storeFolder.empty()) return 0;
-  std::vector<platform::FolderEntry> entries;
-  if (const platform::Result result = platform::listFolder(place.storeFolder, entries);
-      result != 0) {
-    return result;
-  }
+  std::vector<std::pair<std::string, std::string>> series = place.earlier;
+  if (!place.storeFolder.empty()) series.emplace_back(place.storeFolder, place.safeName);
   const std::string temporary = std::string(".") + TemporaryStem + ".";
-  for (const auto& entry : entries) {
-    if (!entry.regular) continue;
-    if (entry.name.starts_with(temporary)) {
-      if (tidy) TidyTemporary(platform::joinPath(place.storeFolder, entry.name));
-      continue;
-    }
-    if (auto name = store_names::ParseBackupName(entry.name, place.safeName)) {
-      Stamped found;
-      found.name = *name;
-      found.entry.name = entry.name;
-      found.entry.path = platform::joinPath(place.storeFolder, entry.name);
-      found.entry.size = entry.size;
-      found.entry.time = name->time;
-      found.entry.madeByRestore = name->madeByRestore;
-      newestFirst.push_back(std::move(found));
+  const bool anyCase = platform::caseBlindNames();
+  for (const auto& [folder, safeName] : series) {
+    std::vector<platform::FolderEntry> entries;
+    if (const platform::Result result = platform::listFolder(folder, entries); result != 0)
+      return result;
+    for (const auto& entry : entries) {
+      if (!entry.regular) continue;
+      if (entry.name.starts_with(temporary)) {
+        if (tidy) TidyTemporary(platform::joinPath(folder, entry.name));
+        continue;
+      }
+      auto name = store_names::ParseBackupName(entry.name, safeName, anyCase);
+      if (!name && folder == place.storeFolder && SameFileAs(place, entry.name))
+        name = store_names::ParseBackupName(entry.name, *store_names::SeriesOfBackup(entry.name));
+      if (name) {
+        Stamped found;
+        found.name = *name;
+        found.entry.name = entry.name;
+        found.entry.path = platform::joinPath(folder, entry.name);
+        found.entry.size = entry.size;
+        found.entry.time = name->time;
+        found.entry.madeByRestore = name->madeByRestore;
+        newestFirst.push_back(std::move(found));
+      }
     }
   }
+  // A series of an earlier spelling in the save's own folder is met twice.
+  std::sort(newestFirst.begin(), newestFirst.end(),
+            [](const Stamped& a, const Stamped& b) { return a.entry.path < b.entry.path; });
+  newestFirst.erase(
+      std::unique(newestFirst.begin(), newestFirst.end(),
+                  [](const Stamped& a, const Stamped& b) { return a.entry.path == b.entry.path; }),
+      newestFirst.end());
   std::sort(newestFirst.begin(), newestFirst.end(), [](const Stamped& a, const Stamped& b) {
     return store_names::MadeAfter(a.name, b.name);
   });
@@ -415,6 +510,9 @@ platform::Result OpenStored(const SavePlace& place, const BackupEntry& entry,
                             platform::RecordFile& file) {
   assignFile(file, entry.path, SavedGameSize);
   file.readOnly = true;
+  // One of an earlier spelling's folder, found by its name.
+  if (platform::parentFolder(entry.path) != place.storeFolder)
+    return Calls().open(platform::CurrentFolder, entry.path, platform::Access::Read, file.handle);
   return Calls().open(place.store->handle, entry.name, platform::Access::Read, file.handle);
 }
 
@@ -430,7 +528,12 @@ platform::Result ReuseNewest(const SavePlace& place, const Stamped& newest,
   if (result == 0 && same) result = platform::syncFile(stored);
   closeFile(stored);
   if (result != 0 || !same) return result;
-  if (const platform::Result synced = Calls().flushFolder(place.store->handle); synced != 0)
+  // A backup of an earlier spelling's folder is no child of the handle.
+  const std::string folder = platform::parentFolder(newest.entry.path);
+  if (const platform::Result synced = folder == place.storeFolder
+                                          ? Calls().flushFolder(place.store->handle)
+                                          : platform::syncFolder(folder);
+      synced != 0)
     return synced;
   reused = true;
   return 0;
