@@ -46,8 +46,9 @@ program_packages=(g++ cmake make libcli11-dev nlohmann-json3-dev)
 # debian/control's Build-Depends, the tests' among them, and what the
 # source tarball is made with.
 deb_packages=(dpkg-dev debhelper git libgtest-dev strace tmux)
-# wine64 alone brings no wine or wineboot without the recommended packages.
-windows_packages=(cmake make g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev googletest wine wine64
+# wine64 alone brings no wine or wineboot without the recommended packages;
+# xvfb is the X server under which wine gives a new console a window.
+windows_packages=(cmake make g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev googletest wine wine64 xvfb
   libcli11-dev nlohmann-json3-dev util-linux)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev pkg-config tmux strace util-linux
   libfuse3-dev fuse3 e2fsprogs xfsprogs

@@ -1,8 +1,9 @@
 # The Windows zip (cpack -G ZIP, as ./setup.sh --windows runs it):
-# qvu-VERSION-windows-x86_64.zip with qvu.exe, the README and the licence
-# as text files, in one folder to unzip anywhere.
+# qvu-VERSION-windows-x86_64.zip with qvu.exe, the Windows players' README
+# (plain text, CRLF), the whole manual as README.md and the licence, in one
+# folder to unzip anywhere.
 install(TARGETS qvu RUNTIME DESTINATION .)
-install(FILES README.md DESTINATION . RENAME README.txt)
+install(FILES docs/windows/README.txt README.md DESTINATION .)
 install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
 
 set(CPACK_GENERATOR ZIP)

@@ -8,6 +8,17 @@ if(WIN32)
   # the verbs run inside qvu.exe, on the console's backend.
   add_executable(qvu src/main.cpp src/run_verbs_here.cpp)
   target_link_libraries(qvu PRIVATE qvu_program qvu_cli qvu_platform_console)
+  # Its icon, version and manifest, compiled by windres.
+  enable_language(RC)
+  set(QVU_RESOURCES ${CMAKE_SOURCE_DIR}/src/resources)
+  set(QVU_MANIFEST ${CMAKE_BINARY_DIR}/qvu.manifest)
+  set(QVU_VERSION_QUAD ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.0)
+  string(REPLACE "." "," QVU_VERSION_COMMAS ${QVU_VERSION_QUAD})
+  configure_file(${QVU_RESOURCES}/qvu.manifest ${QVU_MANIFEST} @ONLY)
+  configure_file(${QVU_RESOURCES}/qvu.rc.in ${CMAKE_BINARY_DIR}/qvu.rc @ONLY)
+  target_sources(qvu PRIVATE ${CMAKE_BINARY_DIR}/qvu.rc)
+  set_source_files_properties(${CMAKE_BINARY_DIR}/qvu.rc PROPERTIES
+    OBJECT_DEPENDS "${QVU_RESOURCES}/qvu.ico;${QVU_MANIFEST}")
   set_target_properties(qvu PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
   return()
 endif()

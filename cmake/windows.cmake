@@ -11,17 +11,24 @@ include(header_libraries)
 # Tests under wine, in a wine prefix of the build's own (made once, here:
 # its first start takes seconds). Without WINEDEBUG=-all wine writes hints
 # on standard error.
+# The tests of console windows get a prefix of their own: the prefix's
+# desktop, started by its first program, has windows only when that
+# program had an X server.
 if(BUILD_TESTING)
+  foreach(prefix wine-prefix wine-prefix-window)
+    if(NOT EXISTS ${CMAKE_BINARY_DIR}/${prefix}/system.reg)
+      message(STATUS "Making the wine prefix ${CMAKE_BINARY_DIR}/${prefix}")
+      execute_process(COMMAND env WINEPREFIX=${CMAKE_BINARY_DIR}/${prefix} WINEDEBUG=-all wineboot -i
+        OUTPUT_QUIET ERROR_QUIET RESULT_VARIABLE failed)
+      if(failed)
+        message(FATAL_ERROR "wineboot -i failed in ${CMAKE_BINARY_DIR}/${prefix}")
+      endif()
+    endif()
+  endforeach()
   set(QVU_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
   set(QVU_WINE env WINEPREFIX=${QVU_WINE_PREFIX} WINEDEBUG=-all /usr/lib/wine/wine64)
-  if(NOT EXISTS ${QVU_WINE_PREFIX}/system.reg)
-    message(STATUS "Making the wine prefix ${QVU_WINE_PREFIX}")
-    execute_process(COMMAND env WINEPREFIX=${QVU_WINE_PREFIX} WINEDEBUG=-all wineboot -i
-      OUTPUT_QUIET ERROR_QUIET RESULT_VARIABLE failed)
-    if(failed)
-      message(FATAL_ERROR "wineboot -i failed in ${QVU_WINE_PREFIX}")
-    endif()
-  endif()
+  set(QVU_WINE_WINDOW env WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix-window WINEDEBUG=-all
+    /usr/lib/wine/wine64)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${QVU_WINE})
 
   # GoogleTest from Debian's sources, before the warnings, which are ours.

@@ -1,5 +1,3 @@
-#include <cstdio>
-
 #include "cli/exit_codes.h"
 #include "run_verbs.h"
 #include "system/process.h"
@@ -7,6 +5,6 @@
 int RunVerbs(const std::vector<std::string>&, char** argv) {
   std::string error;
   platform::execHelper("qvu-cli", QVU_HELPER_FOLDER, argv, error);
-  std::fprintf(stderr, "qvu: cannot run the command line (%s)\n", error.c_str());
+  platform::writeError("qvu: cannot run the command line (" + error + ")\n");
   return platform::NoCommandLineExitCode;
 }

@@ -221,6 +221,14 @@ TEST_F(CommandLine, HelpVersionAndUsageErrors) {
                              "restore", "samples", "Exit status", "'ore=$270F'"})
       EXPECT_NE(result.out.find(verb), std::string::npos) << verb;
     EXPECT_EQ(result.err, "");
+    // The words after the verbs are qvu's own, laid out as written: one
+    // exit code a line however long, no wrapping by the parser.
+    EXPECT_NE(result.out.find("\n   75  locked by another program for longer than --wait, "
+                              "replaced while its lock was awaited, or changed since the export "
+                              "(nothing written)\n"),
+              std::string::npos);
+    EXPECT_NE(result.out.find("\nSubcommands:\n"), std::string::npos);
+    EXPECT_TRUE(result.out.ends_with("\nSee qvu(1) for more.\n")) << result.out;
   }
   const Result verbHelp = Qvu({"set", "--help"});
   EXPECT_EQ(verbHelp.code, 0);
@@ -796,6 +804,60 @@ TEST_F(CommandLine, HostileDocumentsAreRefusedWhole) {
     EXPECT_TRUE(result.err.starts_with("qvu: standard input: " + c.problem)) << result.err;
     EXPECT_TRUE(result.err.ends_with("; nothing written\n")) << result.err;
     EXPECT_EQ(result.out, "");
+    EXPECT_EQ(Save(), original);
+  }
+}
+
+// A document's bytes in UTF-16 after a BOM, as PowerShell's > writes it.
+std::string Utf16(std::u16string_view text, bool little) {
+  std::string bytes = little ? "\xFF\xFE" : "\xFE\xFF";
+  for (const char16_t unit : text) {
+    const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+    bytes += little ? std::string{low, high} : std::string{high, low};
+  }
+  return bytes;
+}
+
+TEST_F(CommandLine, DocumentsWithABomOrInUtf16AreRead) {
+  const std::u16string document =
+      u"{\"sites\":[{\"number\":2,\"name\":\"\u00C4RNHOLM\",\"ore\":77}]}";
+  const std::string utf8 = "{\"sites\":[{\"number\":2,\"name\":\"\u00C4RNHOLM\",\"ore\":77}]}";
+  for (const std::string& bytes :
+       {"\xEF\xBB\xBF" + utf8, Utf16(document, true), Utf16(document, false)}) {
+    SCOPED_TRACE(testing::PrintToString(bytes.substr(0, 4)));
+    WriteBytes("G.SAV", original);
+    const Result result = Qvu({"import", "--no-backup", "G.SAV", "-"}, WithInput(bytes));
+    EXPECT_EQ(result.code, 0) << result.err;
+    EXPECT_EQ(result.out,
+              "site 2 (\u00C4RNHOLM): ore " + std::to_string(SiteValueAt(1, 1)) + " -> 77\n");
+    EXPECT_EQ(Save(), With(original, {{1, 1, 77}}));
+  }
+  WriteBytes("G.SAV", original);
+
+  // The limit counts the bytes as they come, whatever the text they make;
+  // the place of a fault too.
+  const std::u16string wide(600 * 1024, u' ');
+  const struct {
+    std::string bytes;
+    std::string problem;
+  } refused[] = {
+      {Utf16(u"{\"sites\":[]}" + wide, true), "larger than 1 MiB"},
+      {"\xEF\xBB\xBF{\"sites\":[]}" + std::string(1, '\0'), "byte 16 is a NUL"},
+      // UTF-16 without its BOM is no UTF-8.
+      {Utf16(u"{\"sites\":[]}", true).substr(2), "byte 2 is a NUL"},
+      {Utf16(u"{\"sites\":[]}", true) + "x", "UTF-16 with an odd number of bytes"},
+      {Utf16(u"{\"sites\":[\xD800]}", false), "bytes 23 and 24 are half of a UTF-16 character"},
+      {Utf16(u"{\"sites\":[]}\xDC00", true), "bytes 27 and 28 are half of a UTF-16 character"},
+      {Utf16(std::u16string(u"{\"sites\":[]}") + u'\0', true), "bytes 27 and 28 are a NUL"},
+      // A character beyond the first plane is a pair, read whole.
+      {Utf16(u"{\"sites\":[{\"number\":2,\"name\":\"\U0001D11E\"}]}", true),
+       "site 2: \"name\" is \"\U0001D11E\" but the save's is \"\u00C4RNHOLM\""},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.problem);
+    const Result result = Qvu({"import", "--no-backup", "G.SAV"}, WithInput(c.bytes));
+    EXPECT_EQ(result.code, 64);
+    EXPECT_TRUE(result.err.starts_with("qvu: standard input: " + c.problem)) << result.err;
     EXPECT_EQ(Save(), original);
   }
 }

@@ -29,14 +29,18 @@ function(qvu_label label)
   set_tests_properties(${ARGN} PROPERTIES LABELS ${label})
 endfunction()
 
-#   qvu_discover_tests(<GoogleTest program> <label> [TIMEOUT <seconds>])
-# gtest_discover_tests, every test of the program with the label.
+#   qvu_discover_tests(<GoogleTest program> <label> [TIMEOUT <seconds>] [LOCK <name>])
+# gtest_discover_tests, every test of the program with the label (and,
+# with LOCK, run one at a time with the others that name it).
 function(qvu_discover_tests target label)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "" "TIMEOUT" "")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "TIMEOUT;LOCK" "")
   qvu_check_label(${label})
   set(properties LABELS ${label})
   if(arg_TIMEOUT)
     list(APPEND properties TIMEOUT ${arg_TIMEOUT})
+  endif()
+  if(arg_LOCK)
+    list(APPEND properties RESOURCE_LOCK ${arg_LOCK})
   endif()
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 30 PROPERTIES ${properties})
 endfunction()

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
 #include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -36,8 +36,11 @@ struct UsageError {
 
 // A line on standard error, which always goes to a person: the names in it
 // shown, never acted on by the terminal.
-void ErrorLine(const std::string& line) {
-  std::fprintf(stderr, "%s\n", platform::shownText(line).c_str());
+void ErrorLine(const std::string& line) { platform::writeError(platform::shownText(line) + "\n"); }
+
+// The program as its user types it, in the hints.
+std::string ProgramName() {
+  return platform::hostSystem() == platform::HostSystem::Windows ? "qvu.exe" : "qvu";
 }
 
 // What the openings of saves did with the intents of interrupted writes.
@@ -54,7 +57,7 @@ void TellInterruptedSaves() {
 // "qvu: VERB: MESSAGE" and where to read more; the verb empty when the
 // command line names none.
 int ReportUsage(const std::string& verb, const std::string& message) {
-  const std::string command = verb.empty() ? "qvu" : "qvu " + verb;
+  const std::string command = verb.empty() ? ProgramName() : ProgramName() + " " + verb;
   ErrorLine((verb.empty() ? "qvu: " : "qvu: " + verb + ": ") + message);
   ErrorLine("Try '" + command + " --help'.");
   return ExitUsage;
@@ -84,6 +87,11 @@ int ReportFault(const std::string& path, const platform::Result& result) {
     default: break;
   }
   const int number = result.dos() != 0 ? result.dos() : platform::DosGeneralFailure;
+  // In use for longer than --wait: as a lock held so long.
+  if (number == platform::DosSharingViolation) {
+    ErrorLine("qvu: " + path + ": " + words + "; nothing written");
+    return ExitChangedOnDisk;
+  }
   if (number == platform::DosFileExists)
     ErrorLine("qvu: " + path + ": " + words + " (error " + std::to_string(number) + ")");
   else
@@ -113,7 +121,7 @@ platform::LockWait CommandLineWait(const std::string& path, double seconds) {
   return wait;
 }
 
-void Print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+void Print(const std::string& text) { platform::writeOutput(text); }
 // A path or name for standard output: shown on a terminal, as it is for a
 // script reading a pipe or a file.
 std::string Shown(const std::string& text) {
@@ -159,7 +167,7 @@ struct LoadedSave {
 int LoadSave(const std::string& path, LoadedSave& save, double waitSeconds) {
   const platform::Result result =
       ReadSave(path, *save.record, save.seen, nullptr, CommandLineWait(path, waitSeconds), true);
-  if (result == platform::LockGivenUp) {
+  if (result == platform::LockGivenUp || result.dos() == platform::DosSharingViolation) {
     ErrorLine("qvu: " + path + ": " + result.words());
     return ExitChangedOnDisk;
   }
@@ -497,7 +505,7 @@ int RestoreFromBackup(const std::string& path, const std::string& which, bool no
         request.which = backups[i].name;
     if (request.which.empty())
       throw UsageError{path + " has no backup " + (isNumber ? "number " : "named ") + which +
-                       " (see qvu backups " + path + ")"};
+                       " (see " + ProgramName() + " backups " + path + ")"};
   }
   const RestoreOutcome outcome = RestoreBackup(request);
   if (outcome.error == BackupCouldNotBeMade)
@@ -534,8 +542,7 @@ int WriteSamples(const std::string& directory, int many) {
 // Output that never arrived is no success (a full disk, a closed pipe):
 // false, said on standard error.
 bool OutputArrived() {
-  std::cout.flush();
-  if (std::fflush(stdout) == 0 && !std::ferror(stdout) && std::cout.good()) return true;
+  if (platform::flushOutput()) return true;
   ErrorLine(platform::fileFaultLine("standard output", 160));
   return false;
 }
@@ -574,11 +581,18 @@ std::string ParseProblem(const CLI::App& app, const CLI::ParseError& error,
 
 // Parses the command line: -1 to go on, or the exit code (help and version
 // printed, or the usage error said).
-int Parse(CLI::App& app, int argc, char** argv, const std::string& verbName) {
+int Parse(CLI::App& app, int argc, char** argv, const std::string& verbName,
+          const std::string& footer) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::Success& success) {
-    app.exit(success);  // --help or --version, on standard output
+    // --help or --version, on standard output; qvu's own help goes on in
+    // its own words.
+    std::ostringstream text;
+    app.exit(success, text, text);
+    Print(text.str());
+    if (dynamic_cast<const CLI::CallForHelp*>(&success) != nullptr && app.get_subcommands().empty())
+      Print(footer);
     return OutputArrived() ? 0 : 160;
   } catch (const CLI::ParseError& error) {
     // CLI11's own exit codes would clash with the DOS numbers.
@@ -587,19 +601,43 @@ int Parse(CLI::App& app, int argc, char** argv, const std::string& verbName) {
   return -1;
 }
 
-constexpr const char* FooterTop =
-    R"(With no arguments qvu opens its screens in the current folder; with one
-argument that is not a verb, the screens open straight at that save's sites
-(a word that names no file and is close to a verb is asked about instead).
+// The help's words after the verbs, a paragraph a row: for Linux and, where
+// the words differ, for Windows (null: the same). Written by qvu itself,
+// never wrapped by the parser, so that the layout stays as it is here.
+struct HelpParagraph {
+  const char* posix;
+  const char* windows;
+  bool goesOn = false;  // the next row's lines follow without a blank line
+};
 
-A SITE is a number 1 to 49 (any leading zeros), a site's name (letters in
+constexpr HelpParagraph HelpParagraphs[] = {
+    {R"(With no arguments qvu opens its screens in the current folder; with one
+argument that is not a verb, the screens open straight at that save's sites,
+or in that folder (a word that names no file and is close to a verb is asked
+about instead).)",
+     R"(With no arguments qvu.exe opens its screens in the current folder; with
+one argument that is not a verb (a save dropped on qvu.exe), the screens open
+straight at that save's sites in the save's folder, or in that folder (a word
+that names no file and is close to a verb is asked about instead). /? is
+--help; any other argument that begins with / is a path.)"},
+    {R"(A SITE is a number 1 to 49 (any leading zeros), a site's name (letters in
 either case), or all.
 A FIELD is ore, energy, life-support, humans or robots; a VALUE 0 to 9999, in
-decimal, or on the command line only as $ and hex digits ('ore=$270F').
-Every write, here and in the editor, first copies the whole save into the
-backup store, $XDG_STATE_HOME/qvu/backups (~/.local/state/qvu/backups; on
-Windows %LOCALAPPDATA%\qvu\backups), which
-keeps the newest 20 of each save and must be yours alone (no folder of it
+decimal, or on the command line only as $ and hex digits ('ore=$270F').)",
+     R"(A SITE is a number 1 to 49 (any leading zeros), a site's name (letters in
+either case), or all.
+A FIELD is ore, energy, life-support, humans or robots; a VALUE 0 to 9999, in
+decimal, or on the command line only as $ and hex digits: ore=$270F in cmd,
+'ore=$270F' in PowerShell (which reads $270F as a variable). A path with
+blanks goes in double quotes in both.)",
+     true},
+    {R"(Every write, here and in the editor, first copies the whole save into the
+backup store, $XDG_STATE_HOME/qvu/backups (~/.local/state/qvu/backups), which)",
+     R"(Every write, here and in the editor, first copies the whole save into the
+backup store, %LOCALAPPDATA%\qvu\backups (where a byte of a name other than
+a letter, a digit, -, _ or . is written +XX, which a .bat file keeps), which)",
+     true},
+    {R"(keeps the newest 20 of each save and must be yours alone (no folder of it
 writable by others); a save that changed on disk since it was read is never
 written over unasked (the editor asks). set, import and restore hold one
 lock on the save from their read to their write, so commands on one save
@@ -610,30 +648,65 @@ error), from an intent kept beside the backups; --no-backup writes none. A save 
 waited for at most --wait SECONDS (default 10; 0 tries once), then exit 75.
 export and sites --json give the record's fingerprint: import refuses a
 document whose save changed since (75) unless --force. For import, JSON -
-is standard input. Names with control bytes show as $'\033' on a terminal.
-
-The screens: start qvu in the folder of the saves. Ctrl-\ is Ctrl-Break;
+is standard input; a document may be UTF-8 (with or without a BOM) or
+UTF-16 with a BOM. Names with control bytes show as $'\033' on a terminal.)",
+     nullptr},
+    {R"(The screens: start qvu in the folder of the saves. Ctrl-\ is Ctrl-Break;
 suspend with kill -TSTP from another terminal or window, and fg (Ctrl-Z is
 a key). TERM=dumb is refused; ESCDELAY sets the wait for a lone Esc (25 ms;
-300 ms at the F9/F10 prompt).)";
+300 ms at the F9/F10 prompt).)",
+     R"(The screens: start qvu.exe in the folder of the saves, or drop a save on
+it. Ctrl+Pause is Ctrl-Break; closing the window ends them without writing
+(129). Started on a console of its own (a double-click, a drop), a message
+stays until a key is pressed. A save another program has open without
+sharing (the game, while it saves) is waited for as a locked one.)"},
+};
 
-constexpr const char* FooterExamples = R"(Examples:
+constexpr HelpParagraph HelpExamples = {
+    R"(Examples:
   qvu list -0 | while IFS= read -r -d '' f; do qvu set "$f" all ore=9999; done
   qvu export GAME1.SAV | jq '.sites[6].humans = 500' | qvu import GAME1.SAV
   qvu diff GAME1.SAV GAME2.SAV
-See qvu(1) for more.)";
+See qvu(1) for more.)",
+    R"(Examples, in cmd:
+  for %f in (*.SAV) do qvu.exe set "%f" all ore=9999
+  qvu.exe diff GAME1.SAV GAME2.SAV
+In PowerShell (qvu.exe in the current folder is .\qvu.exe there):
+  .\qvu.exe set GAME1.SAV 7 'ore=$270F' humans=500
+  .\qvu.exe export GAME1.SAV > sites.json; notepad sites.json
+  .\qvu.exe import GAME1.SAV sites.json
+See README.txt beside qvu.exe for more.)"};
+
+const char* ForThisSystem(const HelpParagraph& paragraph) {
+  return platform::hostSystem() == platform::HostSystem::Windows && paragraph.windows != nullptr
+             ? paragraph.windows
+             : paragraph.posix;
+}
 
 // The exit codes and the DOS numbers, printed from their tables.
 std::string ExitStatusText() {
   const auto line = [](int code, const char* meaning) {
     return RightAligned(std::to_string(code), 5) + "  " + meaning + "\n";
   };
+  const bool windows = platform::hostSystem() == platform::HostSystem::Windows;
   std::string text = "Exit status:\n";
-  for (const ExitCode& exit : ExitCodes) text += line(exit.code, exit.meaning);
+  for (const ExitCode& exit : ExitCodes)
+    if (!windows)
+      text += line(exit.code, exit.meaning);
+    else if (exit.windowsMeaning != NotOnWindows)
+      text += line(exit.code, *exit.windowsMeaning != '\0' ? exit.windowsMeaning : exit.meaning);
   text += "The DOS number of a failed file step:\n";
   for (const platform::DosError& error : platform::DosErrors)
     text += line(error.number, error.words);
   return text;
+}
+
+// What follows the verbs in qvu --help.
+std::string HelpFooter() {
+  std::string text;
+  for (const HelpParagraph& paragraph : HelpParagraphs)
+    text += ForThisSystem(paragraph) + std::string(paragraph.goesOn ? "\n" : "\n\n");
+  return text + ExitStatusText() + "\n" + ForThisSystem(HelpExamples) + "\n";
 }
 
 // What the verbs' options and arguments are parsed into.
@@ -795,19 +868,21 @@ static_assert(SameVerbs(), "the verb table and CommandLineVerbs name other verbs
 }  // namespace
 
 int RunCommandLine(int argc, char** argv) {
-  CLI::App app{"qvu views and edits the sites of a strategy game's saved games (*.SAV).", "qvu"};
+  CLI::App app{"qvu views and edits the sites of a strategy game's saved games (*.SAV).",
+               ProgramName()};
   app.set_version_flag("-V,--version", "qvu " QVU_VERSION, "Print the version and exit");
   // At most one verb; none is reported below, after CLI11 has named any
   // unknown option.
   app.require_subcommand(0, 1);
-  app.footer(std::string(FooterTop) + "\n\n" + ExitStatusText() + "\n" + FooterExamples);
+  // Windows' /json would be --json: there a / begins a path.
+  app.allow_windows_style_options(false);
 
   Arguments given;
   std::vector<std::pair<const Verb*, CLI::App*>> parsers;
   for (const Verb& verb : Verbs) {
     CLI::App* parser = app.add_subcommand(verb.name, verb.summary);
+    parser->allow_windows_style_options(false);
     verb.arguments(*parser, given);
-    parser->footer("");
     parsers.emplace_back(&verb, parser);
   }
   // CLI11 would only say that a verb is required.
@@ -822,7 +897,7 @@ int RunCommandLine(int argc, char** argv) {
                        "unknown verb \"" + std::string(argv[1]) + "\" (the verbs: " + known + ")");
   }
   const std::string verbName = argc > 1 && argv[1][0] != '-' ? argv[1] : "";
-  if (const int status = Parse(app, argc, argv, verbName); status >= 0) return status;
+  if (const int status = Parse(app, argc, argv, verbName, HelpFooter()); status >= 0) return status;
 
   if (app.get_subcommands().empty()) return ReportUsage("", "a verb is required");
   int status = 0;
@@ -843,13 +918,17 @@ int RunCommandLineProgram(const std::vector<std::string>& arguments) {
   platform::removeTemporariesOnEndingSignals();
   try {
     std::vector<std::string> held = arguments;
+    // Every Windows tool's way to ask for help; no path is spelt so.
+    if (platform::hostSystem() == platform::HostSystem::Windows)
+      for (std::size_t i = 1; i < held.size(); ++i)
+        if (held[i] == "/?") held[i] = "--help";
     std::vector<char*> argv;
     for (std::string& argument : held) argv.push_back(argument.data());
     argv.push_back(nullptr);
     return RunCommandLine(static_cast<int>(held.size()), argv.data());
   } catch (const std::bad_alloc&) {
     // Whatever ran short, before or after the verb: DOS error 8.
-    std::fputs("qvu: not enough memory (error 8)\n", stderr);
+    platform::writeError("qvu: not enough memory (error 8)\n");
     return 8;
   }
 }

@@ -13,14 +13,20 @@ constexpr int ExitNoBackup = 73;       // no backup could be made, so nothing wa
 constexpr int ExitChangedOnDisk = 75;  // locked, replaced, or changed since the export
 constexpr int ExitNoneToRestore = 18;  // DOS "no more files": restore found no backup
 
+// An exit code and its meaning; windowsMeaning the words on Windows where
+// they differ ("" the same), NotOnWindows for what cannot happen there,
+// left out of its help.
 struct ExitCode {
   int code;
   const char* meaning;
+  const char* windowsMeaning = "";
 };
+constexpr const char* NotOnWindows = nullptr;
 
 inline constexpr ExitCode ExitCodes[] = {
     {0, "done"},
-    {ExitDiffers, "diff found differences, or the screens have no terminal (or TERM=dumb)"},
+    {ExitDiffers, "diff found differences, or the screens have no terminal (or TERM=dumb)",
+     "diff found differences, or there is no console to show the screens"},
     {ExitNoneToRestore, "restore found no backup to restore"},
     {ExitUsage, "a bad command line or document"},
     {ExitNoBackup, "no backup could be made, or the backup store is not private (nothing written)"},
@@ -28,8 +34,9 @@ inline constexpr ExitCode ExitCodes[] = {
      "locked by another program for longer than --wait, replaced while its lock was awaited, or "
      "changed since the export (nothing written)"},
     {platform::NoCommandLineExitCode,
-     "qvu found no qvu-cli to run a verb or an option (a broken install)"},
+     "qvu found no qvu-cli to run a verb or an option (a broken install)", NotOnWindows},
     {platform::ConsoleClosedExitCode,
-     "on Windows, the screens were ended by closing the console window, a logoff or a shutdown"},
+     "on Windows, the screens were ended by closing the console window, a logoff or a shutdown",
+     "the screens were ended by closing the console window, a logoff or a shutdown"},
     {platform::BreakExitCode, "the screens were ended by Ctrl-Break"},
 };

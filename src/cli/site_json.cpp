@@ -2,6 +2,9 @@
 
 #include <optional>
 #include <set>
+#include <string_view>
+
+#include "text/utf8.h"
 
 namespace {
 
@@ -264,15 +267,50 @@ bool DocumentMatches(const std::string& fingerprint, const SavedGame& onDisk) {
   return fingerprint.empty() || fingerprint == RecordFingerprint(onDisk);
 }
 
+std::string DocumentText(const std::string& bytes, std::string& text) {
+  const std::string_view all(bytes);
+  const bool little = all.starts_with("\xFF\xFE"), big = all.starts_with("\xFE\xFF");
+  if (!little && !big) {
+    // UTF-8, with Notepad's BOM or without. The parser would take a NUL for
+    // the end of the text and ignore the rest.
+    const std::size_t start = all.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    if (const auto nul = all.find('\0', start); nul != std::string::npos)
+      return "byte " + std::to_string(nul + 1) + " is a NUL; a document is text";
+    text = bytes.substr(start);
+    return "";
+  }
+  // UTF-16, as PowerShell's > writes it.
+  if (bytes.size() % 2 != 0) return "UTF-16 with an odd number of bytes";
+  const auto unitAt = [&](std::size_t i) {
+    const auto first = static_cast<unsigned char>(bytes[i]);
+    const auto second = static_cast<unsigned char>(bytes[i + 1]);
+    return static_cast<char32_t>(little ? first | second << 8 : first << 8 | second);
+  };
+  text.clear();
+  for (std::size_t i = 2; i < bytes.size(); i += 2) {
+    const std::string where = "bytes " + std::to_string(i + 1) + " and " + std::to_string(i + 2);
+    char32_t code = unitAt(i);
+    if (code >= 0xD800 && code <= 0xDFFF) {
+      const char32_t low = i + 3 < bytes.size() ? unitAt(i + 2) : 0;
+      if (code >= 0xDC00 || low < 0xDC00 || low > 0xDFFF)
+        return where + " are half of a UTF-16 character";
+      code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+      i += 2;
+    }
+    if (code == 0) return where + " are a NUL; a document is text";
+    platform::appendUtf8(text, code);
+  }
+  return "";
+}
+
 std::string ReadSitesDocument(const std::string& text, const SavedGame& original, SavedGame& game,
                               std::vector<ValueChange>& changes, std::string& fingerprint) {
   fingerprint.clear();
   if (text.size() > LargestSitesDocument) return "larger than 1 MiB; no export is that large";
-  // The parser would take a NUL for the end of the text and ignore the rest.
-  if (const auto nul = text.find('\0'); nul != std::string::npos)
-    return "byte " + std::to_string(nul + 1) + " is a NUL; a document is text";
+  std::string utf8;
+  if (std::string problem = DocumentText(text, utf8); !problem.empty()) return problem;
   try {
-    return ParseAndApply(text, original, game, changes, fingerprint);
+    return ParseAndApply(utf8, original, game, changes, fingerprint);
   } catch (const DocumentProblem& problem) {
     return problem.message;
   } catch (const json::exception& error) {

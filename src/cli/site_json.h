@@ -27,8 +27,9 @@ std::string RecordFingerprint(const SavedGame& game);
 // written by hand) allows applying it to the record a save holds now.
 bool DocumentMatches(const std::string& fingerprint, const SavedGame& onDisk);
 
-// Reads a document as SitesJson writes it: every site it gives, matched by
-// number, takes the values the document gives it. Refused whole (the
+// Reads a document as SitesJson writes it (its bytes, at most
+// LargestSitesDocument, as DocumentText takes them): every site it gives,
+// matched by number, takes the values the document gives it. Refused whole (the
 // problem returned, `game` and `changes` as they came) for anything the
 // format does not allow: a syntax error (with line and column), a NUL
 // byte, an unknown key, a key twice in one object, a value of the wrong
@@ -37,5 +38,10 @@ bool DocumentMatches(const std::string& fingerprint, const SavedGame& onDisk);
 // 0), a site given twice, a name that is not the save's, nesting deeper
 // than the format's. `fingerprint` gets the document's own (empty when it
 // gives none) as soon as it is read, even when a problem is found later.
+// A document's bytes as the UTF-8 text the parser reads: UTF-8 as it is or
+// after a BOM, UTF-16 after a BOM of either byte order; "" or the problem
+// (a NUL anywhere, UTF-16 that is not whole).
+std::string DocumentText(const std::string& bytes, std::string& text);
+
 std::string ReadSitesDocument(const std::string& text, const SavedGame& original, SavedGame& game,
                               std::vector<ValueChange>& changes, std::string& fingerprint);

@@ -192,6 +192,15 @@ namespace {
 struct Stamped {
   BackupEntry entry;
   BackupName name;
+  std::shared_ptr<FolderHandle> folder;  // the store folder that holds it
+};
+
+// A series of a save's backups: the store folder that holds it (open and
+// checked), its path, and the series' safe name.
+struct Series {
+  std::shared_ptr<FolderHandle> folder;
+  std::string path;
+  std::string name;
 };
 
 // Where the backups of one save live, and under which name.
@@ -201,6 +210,9 @@ struct SavePlace {
   std::string storeRoot;    // .../qvu/backups
   std::string storeFolder;  // "" while there is none
   std::string safeName;     // with the suffix of its series
+  // The same save's series under the names an earlier qvu gave them,
+  // listed, restored and pruned with the rest.
+  std::vector<Series> earlier;
   // The store folder, walked to by handles from qvu/ down and checked on
   // each (its parents held open with it): every file of the store is made,
   // named, listed, removed and flushed in this folder, whatever is renamed
@@ -290,6 +302,86 @@ platform::Result ClaimNote(platform::Handle folder, const std::string& folderPat
   return 0;
 }
 
+// The store's folder for a folder of saves in the store's root: the first
+// of the base name and its suffixed forms whose note names it (with
+// `make`, made and claimed where none does), opened and checked; none
+// (null) when there is none.
+platform::Result FolderOf(const std::shared_ptr<FolderHandle>& root, const std::string& storeRoot,
+                          const std::string& base, const std::string& note, bool make,
+                          std::string& path, std::shared_ptr<FolderHandle>& folder) {
+  path.clear();
+  folder.reset();
+  for (unsigned n = 1;; ++n) {
+    const std::string name = store_names::WithSuffix(base, n, '-');
+    const std::string candidate = platform::joinPath(storeRoot, name);
+    std::shared_ptr<FolderHandle> opened;
+    if (const platform::Result result = OpenStoreFolder(root, name, make, opened); result != 0)
+      return result;
+    if (!opened) return 0;
+    Claim claim;
+    if (const platform::Result result =
+            ClaimNote(opened->handle, candidate, FolderNote, note, make, claim);
+        result != 0) {
+      return result;
+    }
+    // A folder of the store's own without a note yet is the save folder's.
+    if (claim == Claim::Another) continue;
+    path = candidate;
+    folder = std::move(opened);
+    return 0;
+  }
+}
+
+// The series of a save in its store folder: its safe name, or for a cut
+// name the first series whose note names the save or is missing (with
+// `make`, claimed).
+platform::Result SeriesOf(platform::Handle folder, const std::string& folderPath,
+                          const std::string& saveName, const std::string& safe, bool make,
+                          std::string& series) {
+  series.clear();
+  if (!store_names::Cut(safe)) {
+    series = safe;
+    return 0;
+  }
+  for (unsigned n = 1;; ++n) {
+    const std::string candidate = store_names::WithSuffix(safe, n, '~');
+    Claim claim;
+    if (const platform::Result result =
+            ClaimNote(folder, folderPath, candidate + NameNote, saveName + "\n", make, claim);
+        result != 0) {
+      return result;
+    }
+    if (claim == Claim::Another) continue;
+    series = candidate;
+    return 0;
+  }
+}
+
+// The save's series under the names escaped with '%', as every qvu made
+// them before Windows took '+' (cmd expands %2 in a .bat file): found,
+// never made.
+platform::Result FindEarlier(const std::shared_ptr<FolderHandle>& root, const std::string& note,
+                             SavePlace& place) {
+  constexpr char EarlierMark = '%';
+  if (store_names::EscapeMark() == EarlierMark) return 0;
+  Series earlier;
+  if (const platform::Result result =
+          FolderOf(root, place.storeRoot, store_names::FolderName(place.savesFolder, EarlierMark),
+                   note, false, earlier.path, earlier.folder);
+      result != 0 || !earlier.folder) {
+    return result;
+  }
+  if (const platform::Result result =
+          SeriesOf(earlier.folder->handle, earlier.path, place.saveName,
+                   store_names::SafeName(place.saveName, EarlierMark), false, earlier.name);
+      result != 0) {
+    return result;
+  }
+  if (earlier.path != place.storeFolder || earlier.name != place.safeName)
+    place.earlier.push_back(std::move(earlier));
+  return 0;
+}
+
 // Finds (with `make`, makes) the store's folder of the save and the series
 // of its backups in it: the first folder whose note names the save's
 // folder, and for a cut name the first series whose note names the save.
@@ -307,6 +399,14 @@ platform::Result PlaceOf(const std::string& savePath, bool make, SavePlace& plac
   if (const platform::Result result = platform::canonicalPath(folder, place.savesFolder);
       result != 0) {
     return result == 2 ? 3 : result;
+  }
+  // Where one file has many spellings (case, 8.3 short names), its series
+  // is named after the one the system gives it: its long name, from the
+  // open file.
+  if (std::string spelt; platform::caseBlindNames() &&
+                         platform::canonicalPath(savePath, spelt) == 0 &&
+                         platform::parentFolder(spelt) == place.savesFolder) {
+    place.saveName = platform::lastPart(spelt);
   }
   std::string state;
   if (const platform::Result result = StoreRoot(state); result != 0) return result;
@@ -340,103 +440,118 @@ platform::Result PlaceOf(const std::string& savePath, bool make, SavePlace& plac
     if (result != 0) return result;
   }
   const std::string note = place.savesFolder + "\n";
-  const std::string base = store_names::FolderName(place.savesFolder);
-  for (unsigned n = 1;; ++n) {
-    const std::string name = store_names::WithSuffix(base, n, '-');
-    const std::string candidate = platform::joinPath(place.storeRoot, name);
-    std::shared_ptr<FolderHandle> opened;
-    if (const platform::Result result = OpenStoreFolder(root, name, make, opened); result != 0)
-      return result;
-    if (!opened) return 0;
-    Claim claim;
+  if (const platform::Result result =
+          FolderOf(root, place.storeRoot, store_names::FolderName(place.savesFolder), note, make,
+                   place.storeFolder, place.store);
+      result != 0) {
+    return result;
+  }
+  if (place.store) {
+    if (make) {
+      if (const platform::Result result = Calls().flushFolder(root->handle); result != 0)
+        return result;
+    }
     if (const platform::Result result =
-            ClaimNote(opened->handle, candidate, FolderNote, note, make, claim);
+            SeriesOf(place.store->handle, place.storeFolder, place.saveName,
+                     store_names::SafeName(place.saveName), make, place.safeName);
         result != 0) {
       return result;
     }
-    // A folder of the store's own without a note yet is the save folder's.
-    if (claim == Claim::Another) continue;
-    place.storeFolder = candidate;
-    place.store = std::move(opened);
-    break;
   }
-  if (make) {
-    if (const platform::Result result = Calls().flushFolder(root->handle); result != 0)
-      return result;
+  return FindEarlier(root, note, place);
+}
+
+// Whether a backup in the save's store folder is of a series made under
+// another spelling of the same file (an 8.3 short name, another case)
+// before series were named after the file: its name, joined to the saves
+// folder, leads to the save. Only where names have such spellings.
+bool SameFileAs(const SavePlace& place, const std::string& backup) {
+  if (!platform::caseBlindNames()) return false;
+  const auto series = store_names::SeriesOfBackup(backup);
+  if (!series) return false;
+  platform::FileIdentity save, other;
+  if (platform::pathIdentity(platform::joinPath(place.savesFolder, place.saveName), save) != 0)
+    return false;
+  for (const char mark : {store_names::EscapeMark(), '%'}) {
+    const auto name = store_names::UnsafeName(*series, mark);
+    if (name && !name->empty() && name->find_first_of("/\\") == std::string::npos &&
+        platform::pathIdentity(platform::joinPath(place.savesFolder, *name), other) == 0 &&
+        other == save)
+      return true;
   }
-  const std::string safe = store_names::SafeName(place.saveName);
-  place.safeName = safe;
-  if (!store_names::Cut(safe)) return 0;
-  for (unsigned n = 1;; ++n) {
-    const std::string series = store_names::WithSuffix(safe, n, '~');
-    Claim claim;
-    if (const platform::Result result =
-            ClaimNote(place.store->handle, place.storeFolder, series + NameNote,
-                      place.saveName + "\n", make, claim);
-        result != 0) {
-      return result;
-    }
-    if (claim == Claim::Another) continue;
-    place.safeName = series;
-    return 0;
-  }
+  return false;
 }
 
 // The save's backups, newest first. With `tidy`, the temporaries that
 // programs which ended early left behind go.
 platform::Result ListIn(const SavePlace& place, bool tidy, std::vector<Stamped>& newestFirst) {
   newestFirst.clear();
-  if (!place.store) return 0;
-  std::vector<platform::FolderEntry> entries;
-  if (const platform::Result result = platform::listFolder(place.store->handle, ".", entries);
-      result != 0) {
-    return result;
-  }
+  std::vector<Series> series = place.earlier;
+  if (place.store) series.push_back({place.store, place.storeFolder, place.safeName});
   const std::string temporary = std::string(".") + TemporaryStem + ".";
-  for (const auto& entry : entries) {
-    if (!entry.regular) continue;
-    if (entry.name.starts_with(temporary)) {
-      if (tidy) TidyTemporary(place.store->handle, entry.name);
-      continue;
+  const bool anyCase = platform::caseBlindNames();
+  for (const Series& one : series) {
+    std::vector<platform::FolderEntry> entries;
+    if (const platform::Result result = platform::listFolder(one.folder->handle, ".", entries);
+        result != 0) {
+      return result;
     }
-    if (auto name = store_names::ParseBackupName(entry.name, place.safeName)) {
-      Stamped found;
-      found.name = *name;
-      found.entry.name = entry.name;
-      found.entry.path = platform::joinPath(place.storeFolder, entry.name);
-      found.entry.size = entry.size;
-      found.entry.time = name->time;
-      found.entry.madeByRestore = name->madeByRestore;
-      newestFirst.push_back(std::move(found));
+    for (const auto& entry : entries) {
+      if (!entry.regular) continue;
+      if (entry.name.starts_with(temporary)) {
+        if (tidy) TidyTemporary(one.folder->handle, entry.name);
+        continue;
+      }
+      auto name = store_names::ParseBackupName(entry.name, one.name, anyCase);
+      if (!name && one.folder == place.store && SameFileAs(place, entry.name))
+        name = store_names::ParseBackupName(entry.name, *store_names::SeriesOfBackup(entry.name));
+      if (name) {
+        Stamped found;
+        found.name = *name;
+        found.entry.name = entry.name;
+        found.entry.path = platform::joinPath(one.path, entry.name);
+        found.entry.size = entry.size;
+        found.entry.time = name->time;
+        found.entry.madeByRestore = name->madeByRestore;
+        found.folder = one.folder;
+        newestFirst.push_back(std::move(found));
+      }
     }
   }
+  // A series of an earlier spelling in the save's own folder is met twice.
+  std::sort(newestFirst.begin(), newestFirst.end(),
+            [](const Stamped& a, const Stamped& b) { return a.entry.path < b.entry.path; });
+  newestFirst.erase(
+      std::unique(newestFirst.begin(), newestFirst.end(),
+                  [](const Stamped& a, const Stamped& b) { return a.entry.path == b.entry.path; }),
+      newestFirst.end());
   std::sort(newestFirst.begin(), newestFirst.end(), [](const Stamped& a, const Stamped& b) {
     return store_names::MadeAfter(a.name, b.name);
   });
   return 0;
 }
 
-// Opens a backup for reading, through the store folder as it was checked.
-platform::Result OpenStored(const SavePlace& place, const BackupEntry& entry,
-                            platform::RecordFile& file) {
-  assignFile(file, entry.path, SavedGameSize);
+// Opens a backup for reading, through its store folder as it was checked.
+platform::Result OpenStored(const Stamped& stored, platform::RecordFile& file) {
+  assignFile(file, stored.entry.path, SavedGameSize);
   file.readOnly = true;
-  return Calls().open(place.store->handle, entry.name, platform::Access::Read, file.handle);
+  return Calls().open(stored.folder->handle, stored.entry.name, platform::Access::Read,
+                      file.handle);
 }
 
 // The newest backup when it holds what the save holds, made durable: it
 // may be the copy of a program that ended before its folder was synced.
-platform::Result ReuseNewest(const SavePlace& place, const Stamped& newest,
-                             const platform::RecordFile& save, bool& reused) {
+platform::Result ReuseNewest(const Stamped& newest, const platform::RecordFile& save,
+                             bool& reused) {
   reused = false;
   platform::RecordFile stored;
-  if (OpenStored(place, newest.entry, stored) != 0) return 0;
+  if (OpenStored(newest, stored) != 0) return 0;
   bool same = false;
   platform::Result result = platform::sameContent(save, stored, same);
   if (result == 0 && same) result = platform::syncFile(stored);
   closeFile(stored);
   if (result != 0 || !same) return result;
-  if (const platform::Result synced = Calls().flushFolder(place.store->handle); synced != 0)
+  if (const platform::Result synced = Calls().flushFolder(newest.folder->handle); synced != 0)
     return synced;
   reused = true;
   return 0;
@@ -465,14 +580,15 @@ void Prune(const SavePlace& place, const std::string& keep) {
   std::vector<Stamped> backups;
   if (ListIn(place, false, backups) != 0) return;
   std::size_t kept = 0;
-  bool removed = false;
+  std::vector<std::shared_ptr<FolderHandle>> removedIn;
   for (const Stamped& backup : backups) {
     if (backup.entry.name == keep) continue;
     if (++kept <= static_cast<std::size_t>(BackupsKept)) continue;
-    Calls().remove(place.store->handle, backup.entry.name);
-    removed = true;
+    Calls().remove(backup.folder->handle, backup.entry.name);
+    if (std::find(removedIn.begin(), removedIn.end(), backup.folder) == removedIn.end())
+      removedIn.push_back(backup.folder);
   }
-  if (removed) Calls().flushFolder(place.store->handle);
+  for (const auto& folder : removedIn) Calls().flushFolder(folder->handle);
 }
 
 IntentPlace IntentPlaceIn(const SavePlace& place) {
@@ -492,8 +608,7 @@ platform::Result StoreBackup(const std::string& savePath, const platform::Record
   }
   if (!backups.empty()) {
     bool reused = false;
-    if (const platform::Result result = ReuseNewest(place, backups.front(), save, reused);
-        result != 0) {
+    if (const platform::Result result = ReuseNewest(backups.front(), save, reused); result != 0) {
       return result;
     }
     if (reused) {
@@ -591,7 +706,7 @@ platform::Result OpenChosen(const RestoreRequest& request, platform::RecordFile&
   });
   if (chosen == backups.end()) return !request.which.empty() ? 2 : BackupNoneToRestore;
   name = chosen->entry.name;
-  return OpenStored(place, chosen->entry, backup);
+  return OpenStored(*chosen, backup);
 }
 
 // The save is missing: made from the backup under a temporary name beside

@@ -147,7 +147,8 @@ void ApplyChanges(const Intent& intent, std::uint64_t offset, unsigned char* byt
     const std::uint64_t from = std::max(offset, change.offset);
     const std::uint64_t to = std::min(end, change.offset + change.bytes.size());
     if (from >= to) continue;
-    std::memcpy(bytes + (from - offset), change.bytes.data() + (from - change.offset), to - from);
+    std::memcpy(bytes + (from - offset), change.bytes.data() + (from - change.offset),
+                static_cast<std::size_t>(to - from));
   }
 }
 

@@ -13,8 +13,18 @@ platform::Result OpenAndLock(platform::RecordFile& file, const std::string& path
                              platform::FileIdentity& identity) {
   assignFile(file, path, SavedGameSize);
   file.readOnly = readOnly;
-  if (const platform::Result result = resetFile(file); result != 0) return result;
-  platform::Result result = platform::waitForLock(file, exclusive, wait);
+  // A save another program has open without sharing (Windows) is waited
+  // for as a lock is.
+  bool unshared = false;
+  platform::Result result = platform::retryLock(wait, [&](bool& held) {
+    const platform::Result opened = resetFile(file);
+    unshared = held = opened.dos() == platform::DosSharingViolation;
+    return opened.dos();
+  });
+  if (result.kind() == platform::Result::Kind::LockGivenUp && unshared)
+    result = platform::DosSharingViolation;
+  if (result != 0) return result;
+  result = platform::waitForLock(file, exclusive, wait);
   platform::FileIdentity named;
   if (result == 0) result = platform::fileIdentity(file, identity);
   if (result == 0) result = platform::pathIdentity(path, named);

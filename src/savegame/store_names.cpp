@@ -6,6 +6,7 @@
 
 #include "saved_game.h"
 #include "system/file_ops.h"
+#include "system/process.h"
 
 namespace store_names {
 namespace {
@@ -23,7 +24,9 @@ bool Digits(const std::string& text) {
 
 }  // namespace
 
-std::string SafeName(const std::string& name) {
+char EscapeMark() { return platform::hostSystem() == platform::HostSystem::Windows ? '+' : '%'; }
+
+std::string SafeName(const std::string& name, char mark) {
   std::string safe;
   for (const char c : name) {
     const auto byte = static_cast<unsigned char>(c);
@@ -34,7 +37,7 @@ std::string SafeName(const std::string& name) {
       safe += static_cast<char>(byte);
     } else {
       char escaped[4];
-      std::snprintf(escaped, sizeof escaped, "%%%02X", byte);
+      std::snprintf(escaped, sizeof escaped, "%c%02X", mark, byte);
       safe += escaped;
     }
   }
@@ -45,11 +48,11 @@ std::string SafeName(const std::string& name) {
 // '~' is escaped in every name that is not cut.
 bool Cut(const std::string& safeName) { return safeName.find('~') != std::string::npos; }
 
-std::string FolderName(const std::string& savesFolder) {
+std::string FolderName(const std::string& savesFolder, char mark) {
   std::string last = platform::lastPart(savesFolder);
   if (last.empty()) last = "root";
   // Readable, and (with the note inside it) one folder per canonical path.
-  return SafeName(last.substr(0, 40)) + "-" + HashText(savesFolder);
+  return SafeName(last.substr(0, 40), mark) + "-" + HashText(savesFolder);
 }
 
 std::string WithSuffix(const std::string& name, unsigned n, char mark) {
@@ -89,7 +92,8 @@ std::optional<std::int64_t> ParseStamp(const std::string& text) {
   return at.time_since_epoch().count();
 }
 
-std::optional<BackupName> ParseBackupName(const std::string& name, const std::string& safe) {
+std::optional<BackupName> ParseBackupName(const std::string& name, const std::string& safe,
+                                          bool anyCase) {
   const std::string extension = Extension, byRestore = ByRestore;
   if (name.size() <= extension.size() || !name.ends_with(extension)) return std::nullopt;
   BackupName found;
@@ -98,8 +102,12 @@ std::optional<BackupName> ParseBackupName(const std::string& name, const std::st
     found.madeByRestore = true;
     rest.resize(rest.size() - byRestore.size());
   }
-  if (!rest.starts_with(safe) || rest.size() < safe.size() + 1 + StampLength ||
-      rest[safe.size()] != '.') {
+  const auto sameLetter = [anyCase](char a, char b) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    return anyCase ? lower(a) == lower(b) : a == b;
+  };
+  if (rest.size() < safe.size() + 1 + StampLength || rest[safe.size()] != '.' ||
+      !std::equal(safe.begin(), safe.end(), rest.begin(), sameLetter)) {
     return std::nullopt;
   }
   rest.erase(0, safe.size() + 1);
@@ -116,6 +124,42 @@ std::optional<BackupName> ParseBackupName(const std::string& name, const std::st
   if (!time) return std::nullopt;
   found.time = *time;
   return found;
+}
+
+std::optional<std::string> SeriesOfBackup(const std::string& name) {
+  // SAFE.STAMP[.N][.before-restore].bak: the stamp is the last part, or the
+  // one before a counter.
+  std::string rest = name;
+  for (const std::string_view end : {std::string_view(Extension), std::string_view(ByRestore)})
+    if (rest.ends_with(end)) rest.resize(rest.size() - end.size());
+  for (int parts = 0; parts < 2; ++parts) {
+    const auto dot = rest.rfind('.');
+    if (dot == std::string::npos || dot == 0) return std::nullopt;
+    if (ParseStamp(rest.substr(dot + 1))) {
+      const std::string safe = rest.substr(0, dot);
+      if (ParseBackupName(name, safe)) return safe;
+      return std::nullopt;
+    }
+    rest.resize(dot);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> UnsafeName(const std::string& safe, char mark) {
+  if (Cut(safe)) return std::nullopt;
+  std::string name;
+  for (std::size_t i = 0; i < safe.size(); ++i) {
+    if (safe[i] != mark) {
+      name += safe[i];
+      continue;
+    }
+    if (i + 2 >= safe.size()) return std::nullopt;
+    const std::string hex = safe.substr(i + 1, 2);
+    if (hex.find_first_not_of("0123456789ABCDEF") != std::string::npos) return std::nullopt;
+    name += static_cast<char>(std::stoi(hex, nullptr, 16));
+    i += 2;
+  }
+  return name;
 }
 
 std::string MakeBackupName(const std::string& safe, const BackupName& backup) {

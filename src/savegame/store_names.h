@@ -9,19 +9,24 @@
 
 namespace store_names {
 
+// The mark of an escaped byte in the store's names: '%' (%XX), and on
+// Windows '+' (+XX), which cmd leaves alone in a .bat file, where %2 would
+// be a batch parameter.
+char EscapeMark();
+
 // A name from outside (a save's, a folder's) as one safe file name: letters,
-// digits, '-', '_' and '.' stay, every other byte becomes %XX, and so does
-// a leading '.', so that no name is "..", hidden or holds a '/'. Different
-// names stay different; one longer than 120 is cut to 100 and "~" and the
-// hash of the whole name added (see Cut).
-std::string SafeName(const std::string& name);
+// digits, '-', '_' and '.' stay, every other byte becomes the mark and two
+// hex digits, and so does a leading '.', so that no name is "..", hidden or
+// holds a '/'. Different names stay different; one longer than 120 is cut
+// to 100 and "~" and the hash of the whole name added (see Cut).
+std::string SafeName(const std::string& name, char mark = EscapeMark());
 // Whether SafeName cut the name: then two names may share one safe name,
 // and the store keeps the whole name beside the backups to tell them apart.
 bool Cut(const std::string& safeName);
 
 // The store's folder for a canonical folder of saves, before any suffix
 // that tells apart folders whose names meet: "LAST-HASH".
-std::string FolderName(const std::string& savesFolder);
+std::string FolderName(const std::string& savesFolder, char mark = EscapeMark());
 // The nth name tried for a folder or a series (n from 1): the name itself,
 // then with "-2", "-3", ... ("~2" ... for a cut save name).
 std::string WithSuffix(const std::string& name, unsigned n, char mark);
@@ -41,7 +46,15 @@ struct BackupName {
 
 // "SAFE.STAMP[.N][.before-restore].bak" for the save whose safe name is
 // `safe`; nullopt for anything else in the folder.
-std::optional<BackupName> ParseBackupName(const std::string& name, const std::string& safe);
+// With `anyCase`, the safe name's letters match in either case, as the
+// names of one file do where the system matches names so.
+std::optional<BackupName> ParseBackupName(const std::string& name, const std::string& safe,
+                                          bool anyCase = false);
+// The safe name of the series a backup's name belongs to, whichever save's.
+std::optional<std::string> SeriesOfBackup(const std::string& name);
+// The name a safe name was made from with the mark; nullopt for a cut one,
+// which cannot be told back.
+std::optional<std::string> UnsafeName(const std::string& safe, char mark);
 std::string MakeBackupName(const std::string& safe, const BackupName& backup);
 // The counter of the backup made after `backup` in the same second.
 std::string NextCounter(const std::string& counter);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # qvu FILE: the screens open straight at that save's roster, as if it had
 # been picked under "Edit A Saved Game"; Esc at the site prompt leads to the
-# main menu. A FILE that cannot be loaded ends with its run-time error. A
+# main menu. qvu DIR starts the screens in that folder. A FILE that cannot be loaded ends with its run-time error. A
 # verb in the same terminal prints into the shell and leaves the terminal
 # as it was.
 # Usage: open_file_test.sh QVU
@@ -37,6 +37,21 @@ e2e_expect_exit 0
 cmp -s "$E2E_DIR/saves/ALPHA.SAV" "$E2E_DIR/alpha.orig" || e2e_fail "the save was changed"
 e2e_expect_terminal_restored
 
+# qvu DIR: the screens start in that folder, whose saves the picker lists
+# under its path.
+e2e_type clear
+run_with saves
+e2e_wait_for "QUORVANTELIS VIEWING UTILITIES"
+e2e_keys Up Enter
+e2e_wait_for "ALPHA.SAV"
+header=$(e2e_screen 7)
+[[ $header == *" $E2E_DIR/saves/*.SAV "* ]] || e2e_fail "the picker's header is not the folder given: $header"
+e2e_keys Escape
+e2e_wait_for "QUORVANTELIS VIEWING UTILITIES"
+e2e_keys Escape
+e2e_expect_exit 0
+e2e_expect_terminal_restored
+
 e2e_type clear
 run_with saves/MISSING.SAV
 e2e_expect_exit 2
@@ -51,4 +66,4 @@ e2e_expect_exit 0
 e2e_wait_for -x "No  Name          Ore  Energy  Life support  Humans  Robots"
 e2e_screen | grep -qE "^ 1  $first " || e2e_fail "site 1 not printed"
 e2e_expect_terminal_restored
-echo "ok: qvu FILE opens at the roster, a missing FILE gives error 2, a verb prints into the shell"
+echo "ok: qvu FILE opens at the roster, qvu DIR lists its saves, a missing FILE gives error 2, a verb prints into the shell"

@@ -58,11 +58,12 @@ check() {
     [[ $what == both || $what == paths ]] || continue
     # A backup's time stamp may be a second apart.
     sed 's/[0-9]\{8\}T[0-9]\{6\}Z/STAMP/g' "$scratch/linux.$stream" >"$scratch/linux.$stream.read"
+    # The hints name the program as it is typed: qvu.exe.
     if [[ $what == paths ]]; then
       tr '\\' '/' <"$scratch/windows.$stream"
     else
       cat "$scratch/windows.$stream"
-    fi | sed 's/[0-9]\{8\}T[0-9]\{6\}Z/STAMP/g' >"$scratch/windows.$stream.read"
+    fi | sed 's/[0-9]\{8\}T[0-9]\{6\}Z/STAMP/g; s/\(Usage: \|'"'"'\)qvu\.exe /\1qvu /g' >"$scratch/windows.$stream.read"
     if ! cmp -s "$scratch/linux.$stream.read" "$scratch/windows.$stream.read"; then
       problem+=" standard $stream differs: $(diff "$scratch/linux.$stream.read" "$scratch/windows.$stream.read" | head -5 | tr '\n' '|' || true);"
     fi
@@ -71,6 +72,7 @@ check() {
     problem+=" $(wc -l <"$scratch/linux.out") lines of output on Linux, $(wc -l <"$scratch/windows.out") on Windows;"
   fi
   if grep -q $'\r' "$scratch/windows.out" "$scratch/windows.err"; then problem+=" a CR in the output;"; fi
+  if grep -q "'qvu " "$scratch/windows.err"; then problem+=" a hint without qvu.exe;"; fi
   for save in "$scratch"/linux/*.SAV; do
     cmp -s "$save" "$scratch/windows/${save##*/}" || problem+=" ${save##*/} differs afterwards;"
   done
@@ -82,7 +84,29 @@ check() {
   fi
 }
 
-check both --help
+# The help speaks of Windows: its keys, folders and quoting, no Linux.
+run windows /dev/null --help
+help=$(cat "$scratch/windows.out")
+for word in "Ctrl+Pause" "%LOCALAPPDATA%\\qvu\\backups" "in PowerShell" "'ore=\$270F'" ".\\qvu.exe" \
+  "Usage: qvu.exe" "README.txt" "   75  locked by another program for longer than --wait, replaced"; do
+  [[ $help == *"$word"* ]] || { echo "FAIL: qvu.exe --help does not say $word" >&2; failures=$((failures + 1)); }
+done
+for word in 'Ctrl-\' "kill -TSTP" "TERM" "ESCDELAY" "XDG_STATE_HOME" "qvu(1)" "jq" "  127  "; do
+  [[ $help != *"$word"* ]] || { echo "FAIL: qvu.exe --help says $word" >&2; failures=$((failures + 1)); }
+done
+# /? is --help, before a verb and after one.
+cp "$scratch/windows.out" "$scratch/help.qvu"
+run windows /dev/null set --help
+cp "$scratch/windows.out" "$scratch/help.set"
+for which in qvu set; do
+  if [[ $which == qvu ]]; then run windows /dev/null '/?'; else run windows /dev/null set '/?'; fi
+  if [[ $(cat "$scratch/windows.code") == 0 ]] && cmp -s "$scratch/windows.out" "$scratch/help.$which"; then
+    echo "ok: /? is the help of $which"
+  else
+    echo "FAIL: /? is not the help of $which (exit $(cat "$scratch/windows.code"))" >&2
+    failures=$((failures + 1))
+  fi
+done
 check both set --help
 check both --version
 check both list
@@ -105,6 +129,15 @@ check both set ALPHA.SAV 99 ore=1
 check both set ALPHA.SAV 1 ore=10000
 check both lst
 check both show
+# An argument that begins with / is a path, never an option.
+check both show /GAMES/ALPHA.SAV 7
+check both sites /json
+check both set /n 1 ore=1
+# Documents from PowerShell: UTF-16 with a BOM, or UTF-8 with one.
+(printf '\xff\xfe'; iconv -f UTF-8 -t UTF-16LE "$scratch/doc.json") >"$scratch/doc16.json"
+check both "<" "$scratch/doc16.json" import --force BETA.SAV -
+(printf '\xef\xbb\xbf'; sed 's/"ore": 4321/"ore": 1234/' "$scratch/doc.json") >"$scratch/doc8.json"
+check both "<" "$scratch/doc8.json" import --force BETA.SAV -
 rm -f "$scratch"/*/ALPHA.SAV
 check paths samples SAMPLES
 ((failures == 0)) || { echo "$failures cases differ" >&2; exit 1; }

@@ -5,16 +5,23 @@
 #include "platform/windows/win32_files.h"
 
 #include <gtest/gtest.h>
+// windows.h first: aclapi.h builds on it.
+// clang-format off
 #include <windows.h>
+#include <aclapi.h>
+// clang-format on
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "cli/command_line.h"
 #include "savegame/backup_store.h"
+#include "savegame/store_names.h"
+#include "savegame/write_back.h"
 #include "system/directory_search.h"
 #include "system/file_ops.h"
 #include "system/record_file.h"
@@ -75,11 +82,13 @@ TEST(Win32Paths, SplitAndJoinWithDriveLettersAndBothSeparators) {
 TEST(Win32Errors, GetLastErrorGivesTheDosNumbers) {
   const std::pair<DWORD, int> table[] = {
       {2, 2},    {3, 3},    {4, 4},    {5, 5},   {6, 6},   {8, 8},    {19, 150},   {21, 152},
-      {29, 160}, {30, 161}, {31, 162}, {32, 5},  {33, 5},  {39, 101}, {112, 101},  {80, 80},
+      {29, 160}, {30, 161}, {31, 162}, {32, 32}, {33, 5},  {39, 101}, {112, 101},  {80, 80},
       {183, 80}, {15, 3},   {123, 3},  {206, 3}, {267, 3}, {50, 162}, {1117, 162}, {87, 162},
   };
   for (const auto& [error, dos] : table)
     EXPECT_EQ(dosError(error, platform::IoStep::Write), dos) << "error " << error;
+  // A device that will not open as a file is none to read or write.
+  EXPECT_EQ(dosError(6, platform::IoStep::Open), 5);
 }
 
 TEST(Win32RecordFile, OpensOnlyAnExistingDiskFile) {
@@ -88,7 +97,8 @@ TEST(Win32RecordFile, OpensOnlyAnExistingDiskFile) {
   struct Case {
     std::string path;
     int error;
-  } cases[] = {{"MISSING.SAV", 2}, {"NOFOLDER\\X.SAV", 3}, {"FOLDER.SAV", 5}, {"NUL", 5}};
+  } cases[] = {
+      {"MISSING.SAV", 2}, {"NOFOLDER\\X.SAV", 3}, {"FOLDER.SAV", 5}, {"NUL", 5}, {"CON", 5}};
   for (const Case& c : cases) {
     platform::RecordFile file;
     platform::assignFile(file, c.path, 4);
@@ -384,4 +394,228 @@ TEST_F(Win32Store, ASetWritesExactlyTheTwoBytesOfTheValueAfterADurableBackup) {
   ASSERT_EQ(ListBackups((dir_.path() / "saves" / "G.SAV").string(), backups), 0);
   ASSERT_EQ(backups.size(), 1u);
   EXPECT_EQ(Read(backups[0].path), before);
+}
+
+// A blank in a store name is +20, which a .bat file keeps (%20 would be
+// its parameter %2 and a 0); series an earlier qvu named with %XX stay
+// listed and restorable.
+TEST_F(Win32Store, StoreNamesEscapeWithAPlusAndEarlierSeriesStayListed) {
+  fs::create_directory(dir_.path() / "Sub dir");
+  const std::string save = (dir_.path() / "Sub dir" / "My Save.SAV").string();
+  WriteBytes(save, Pattern(43778, 9));
+  std::string canonical;
+  ASSERT_EQ(platform::canonicalPath((dir_.path() / "Sub dir").string(), canonical), 0);
+  const fs::path earlier =
+      dir_.path() / "appdata" / "qvu" / "backups" / store_names::FolderName(canonical, '%');
+  EXPECT_NE(earlier.filename().string().find("Sub%20dir-"), std::string::npos);
+  fs::create_directories(earlier);
+  std::ofstream(earlier / "saves-folder", std::ios::binary) << canonical << "\n";
+  const std::string old = "My%20Save.SAV.20200101T000000Z.bak";
+  WriteBytes(earlier / old, Pattern(43778, 3));
+
+  platform::RecordFile file;
+  platform::assignFile(file, save, 1);
+  ASSERT_EQ(platform::resetFile(file), 0);
+  std::string name;
+  ASSERT_EQ(StoreBackup(save, file, false, name), 0);
+  platform::closeFile(file);
+  EXPECT_EQ(name.rfind("My+20Save.SAV.", 0), 0u) << name;
+  std::string folder;
+  ASSERT_EQ(BackupFolder(save, folder), 0);
+  EXPECT_NE(folder.find("\\Sub+20dir-"), std::string::npos) << folder;
+
+  std::vector<BackupEntry> backups;
+  ASSERT_EQ(ListBackups(save, backups), 0);
+  ASSERT_EQ(backups.size(), 2u);
+  EXPECT_EQ(backups[0].name, name);
+  EXPECT_EQ(backups[1].name, old);
+  // Changed since, so that the restore's own backup is a new one.
+  WriteBytes(save, Pattern(43778, 10));
+  RestoreRequest request;
+  request.savePath = save;
+  request.which = old;
+  ASSERT_EQ(RestoreBackup(request).error, 0);
+  EXPECT_EQ(Read(save), Pattern(43778, 3));
+}
+
+// %LOCALAPPDATA% on a drive that is gone says so, not "a file in the way".
+TEST_F(Win32Store, AStoreOnADriveThatIsGoneSaysSo) {
+  SetEnvironmentVariableW(L"LOCALAPPDATA", L"Q:\\Users\\ann\\AppData\\Local");
+  const std::string save = (dir_.path() / "saves" / "G.SAV").string();
+  platform::RecordFile file;
+  platform::assignFile(file, save, 1);
+  ASSERT_EQ(platform::resetFile(file), 0);
+  std::string name;
+  const platform::Result result = StoreBackup(save, file, false, name);
+  platform::closeFile(file);
+  EXPECT_EQ(result.dos(), 152);
+  EXPECT_EQ(result.shortWords(), "drive not ready");
+}
+
+// The game holds its save open without sharing while it writes it: a
+// sharing violation, waited for as a lock is, and said as "in use" when
+// given up on; the verbs give up after --wait with 75 and write nothing.
+TEST_F(Win32Store, ASaveOpenWithoutSharingIsWaitedForAsALock) {
+  fs::current_path(dir_.path() / "saves");
+  const HANDLE game = CreateFileW(L"G.SAV", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(game, INVALID_HANDLE_VALUE);
+  auto record = std::make_unique<SavedGame>();
+  SaveSnapshot seen;
+
+  EXPECT_EQ(ReadSave("G.SAV", *record, seen, nullptr, {}, true).dos(), 32);
+  int waits = 0, over = 0;
+  platform::LockWait wait;
+  wait.over = [&] { ++over; };
+  wait.waiting = [&](double) {
+    Sleep(20);
+    return ++waits < 3;
+  };
+  const platform::Result givenUp = ReadSave("G.SAV", *record, seen, nullptr, wait, true);
+  EXPECT_EQ(givenUp.dos(), 32);
+  EXPECT_EQ(std::string(givenUp.words()),
+            "in use by another program, which has it open without sharing");
+  EXPECT_EQ(waits, 3);
+  EXPECT_EQ(over, 1);
+  EXPECT_EQ(RunCommandLineProgram({"qvu", "set", "G.SAV", "1", "ore=4660", "--wait", "0.2"}), 75);
+
+  // Let go of meanwhile: the wait ends with the save read.
+  waits = 0;
+  wait.waiting = [&](double) {
+    if (++waits == 2) CloseHandle(game);
+    Sleep(20);
+    return true;
+  };
+  EXPECT_EQ(ReadSave("G.SAV", *record, seen, nullptr, wait, true), 0);
+  EXPECT_EQ(waits, 2);
+  EXPECT_EQ(Read("G.SAV"), Pattern(43778, 8));
+}
+
+// One file, three spellings (its own, another case with forward slashes,
+// the 8.3 short form): one series, named after the file's long name, with
+// the series earlier qvus made under the other spellings listed and
+// restorable beside it.
+TEST_F(Win32Store, TheSeriesFollowsTheFileNotItsSpelling) {
+  fs::create_directories(dir_.path() / "My Games" / "Sub dir");
+  const fs::path save = dir_.path() / "My Games" / "Sub dir" / "My Save.SAV";
+  WriteBytes(save, Pattern(43778, 4));
+  std::wstring shortPath(MAX_PATH, L'\0');
+  shortPath.resize(GetShortPathNameW(save.wstring().c_str(), shortPath.data(), MAX_PATH));
+  const std::string shortName = platform::win32::narrow(fs::path(shortPath).filename().wstring());
+  if (shortName == "My Save.SAV") GTEST_SKIP() << "the file system gives no short names";
+  std::string folder = save.parent_path().string();
+  for (char& c : folder) c = c == '\\' ? '/' : c >= 'a' && c <= 'z' ? c - 32 : c;
+  const std::string spellings[] = {save.string(), folder + "/my save.sav",
+                                   (save.parent_path() / shortName).string()};
+
+  // Two series an earlier qvu made: another case, and the short name.
+  std::string store;
+  {
+    platform::RecordFile file;
+    platform::assignFile(file, spellings[0], 1);
+    ASSERT_EQ(platform::resetFile(file), 0);
+    std::string made;
+    ASSERT_EQ(StoreBackup(spellings[0], file, false, made), 0);
+    platform::closeFile(file);
+    EXPECT_EQ(made.rfind("My+20Save.SAV.", 0), 0u) << made;
+    ASSERT_EQ(BackupFolder(spellings[0], store), 0);
+  }
+  const std::string upper = "MY+20SAVE.SAV.20200101T000000Z.bak";
+  const std::string brief = store_names::SafeName(shortName) + ".20200102T000000Z.bak";
+  WriteBytes(fs::path(store) / upper, Pattern(43778, 1));
+  WriteBytes(fs::path(store) / brief, Pattern(43778, 2));
+
+  for (const std::string& spelling : spellings) {
+    SCOPED_TRACE(spelling);
+    std::string folderOf;
+    ASSERT_EQ(BackupFolder(spelling, folderOf), 0);
+    EXPECT_EQ(folderOf, store);
+    std::vector<BackupEntry> backups;
+    ASSERT_EQ(ListBackups(spelling, backups), 0);
+    ASSERT_EQ(backups.size(), 3u);
+    EXPECT_EQ(backups[0].name.rfind("My+20Save.SAV.", 0), 0u);
+    EXPECT_EQ(backups[1].name, brief);
+    EXPECT_EQ(backups[2].name, upper);
+  }
+  // A write under another spelling joins the one series.
+  WriteBytes(save, Pattern(43778, 5));
+  {
+    platform::RecordFile file;
+    platform::assignFile(file, spellings[1], 1);
+    ASSERT_EQ(platform::resetFile(file), 0);
+    std::string made;
+    ASSERT_EQ(StoreBackup(spellings[1], file, false, made), 0);
+    platform::closeFile(file);
+    EXPECT_EQ(made.rfind("My+20Save.SAV.", 0), 0u) << made;
+  }
+  std::vector<BackupEntry> backups;
+  ASSERT_EQ(ListBackups(spellings[2], backups), 0);
+  EXPECT_EQ(backups.size(), 4u);
+  // Restored under the third spelling, from the series of the first.
+  RestoreRequest request;
+  request.savePath = spellings[2];
+  request.which = upper;
+  ASSERT_EQ(RestoreBackup(request).error, 0);
+  EXPECT_EQ(Read(save), Pattern(43778, 1));
+}
+
+// The newest backup already holds what the save holds (after F9 at the
+// changed-on-disk question, a failed write, a killed run): it is flushed
+// again through a handle with write access and used, not refused as
+// "access denied" for the read-only handle it was opened with.
+TEST_F(Win32Store, ABackupThatHoldsTheSaveAlreadyIsFlushedAndUsed) {
+  const std::string save = (dir_.path() / "saves" / "G.SAV").string();
+  std::string first, again;
+  for (std::string* name : {&first, &again}) {
+    platform::RecordFile file;
+    platform::assignFile(file, save, 1);
+    ASSERT_EQ(platform::resetFile(file), 0);
+    EXPECT_EQ(StoreBackup(save, file, false, *name), 0);
+    platform::closeFile(file);
+  }
+  EXPECT_EQ(again, first);
+  fs::current_path(dir_.path() / "saves");
+  EXPECT_EQ(RunCommandLineProgram({"qvu", "set", "G.SAV", "1", "ore=4660"}), 0);
+}
+
+// The store is private by its access lists, not only by its owner: a
+// folder of it that Everyone may write in stops every backup.
+TEST_F(Win32Store, AStoreFolderOthersMayWriteInIsNotPrivate) {
+  const std::string save = (dir_.path() / "saves" / "G.SAV").string();
+  const auto backUp = [&] {
+    platform::RecordFile file;
+    platform::assignFile(file, save, 1);
+    EXPECT_EQ(platform::resetFile(file), 0);
+    std::string name;
+    const platform::Result result = StoreBackup(save, file, false, name);
+    platform::closeFile(file);
+    return result;
+  };
+  ASSERT_EQ(backUp(), 0);
+  const std::wstring qvu = (dir_.path() / "appdata" / "qvu").wstring();
+  PSID everyone = nullptr;
+  SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
+  ASSERT_TRUE(
+      AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &everyone));
+  PACL before = nullptr, after = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  ASSERT_EQ(GetNamedSecurityInfoW(qvu.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                  nullptr, &before, nullptr, &descriptor),
+            ERROR_SUCCESS);
+  EXPLICIT_ACCESSW grant{};
+  grant.grfAccessPermissions = FILE_GENERIC_WRITE;
+  grant.grfAccessMode = GRANT_ACCESS;
+  grant.Trustee.TrusteeForm = TRUSTEE_IS_SID;
+  grant.Trustee.TrusteeType = TRUSTEE_IS_WELL_KNOWN_GROUP;
+  grant.Trustee.ptstrName = static_cast<LPWSTR>(everyone);
+  ASSERT_EQ(SetEntriesInAclW(1, &grant, before, &after), ERROR_SUCCESS);
+  const DWORD set =
+      SetNamedSecurityInfoW(const_cast<LPWSTR>(qvu.c_str()), SE_FILE_OBJECT,
+                            DACL_SECURITY_INFORMATION, nullptr, nullptr, after, nullptr);
+  LocalFree(after);
+  LocalFree(descriptor);
+  FreeSid(everyone);
+  if (set != ERROR_SUCCESS) GTEST_SKIP() << "the folder keeps no access list here (" << set << ")";
+  const platform::Result result = backUp();
+  EXPECT_EQ(result.kind(), platform::Result::Kind::NotPrivate) << result.words();
 }

@@ -319,6 +319,10 @@ int currentFolder(std::string& path) {
   return 0;
 }
 
+int changeFolder(const std::string& path) {
+  return ::chdir(path.c_str()) == 0 ? 0 : dosOpenNumber(errno, CurrentFolder, path);
+}
+
 int absolutePath(const std::string& name, std::string& path) {
   if (name.starts_with('/')) {
     path = name;
@@ -402,9 +406,18 @@ void onEndingSignals(void (*cleanup)()) {
   }
 }
 
-// Bytes go out as they are already.
-unsigned beginTextOutput() { return 0; }
-void endTextOutput(unsigned) {}
+// A terminal takes UTF-8 as it is, and outlives the program.
+int writeStream(Handle stream, const char* bytes, std::size_t size) {
+  for (std::size_t done = 0; done < size;) {
+    const ssize_t n = ::write(descriptor(stream), bytes + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return errorNumber(true);
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+bool consoleClosesWithProgram() { return false; }
+void awaitKeyPress() {}
 
 }  // namespace
 }  // namespace platform::posix
@@ -437,6 +450,7 @@ const SystemCalls NativeSystemCalls = {
     .absolutePath = posix::absolutePath,
     .separators = "/",
     .driveLetters = false,
+    .caseBlindNames = false,
     .nextData = extras::nextData,
     .punchHole = extras::punchHole,
     .copyRange = extras::copyRange,
@@ -445,13 +459,16 @@ const SystemCalls NativeSystemCalls = {
     .largestFile = posix::largestFile,
     .executablePath = extras::executablePath,
     .currentFolder = posix::currentFolder,
+    .changeFolder = posix::changeFolder,
     .stateFolder = posix::stateFolder,
     .now = posix::now,
     .sleep = posix::sleep,
     .arguments = posix::arguments,
     .replaceProcess = posix::replaceProcess,
-    .beginTextOutput = posix::beginTextOutput,
-    .endTextOutput = posix::endTextOutput,
+    .writeStream = posix::writeStream,
+    .consoleClosesWithProgram = posix::consoleClosesWithProgram,
+    .awaitKeyPress = posix::awaitKeyPress,
+    .host = HostSystem::Posix,
     .removeNow = posix::removeNow,
     .onEndingSignals = posix::onEndingSignals,
 };

@@ -19,5 +19,9 @@ int listMatchingFiles(const std::string& directory, const std::string& pattern, 
 // The current directory's whole path, as the system writes it (with the
 // drive letter on Windows); 0 or a DOS number.
 int currentDirectory(std::string& path);
+// Makes the folder the current directory; 0 or a DOS number.
+int changeDirectory(const std::string& path);
+// Whether the path leads to a folder (links followed).
+bool isFolder(const std::string& path);
 
 }  // namespace platform

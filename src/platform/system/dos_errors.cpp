@@ -2,13 +2,14 @@
 
 namespace platform {
 
-const DosError DosErrors[13] = {
+const DosError DosErrors[14] = {
     {2, "no such file", "a file in the way"},
     {3, "no such folder, or a part of the path is not a folder", "a file in the way"},
     {4, "too many open files", "too many open files"},
     {5, "access denied (no permission, locked, or not a regular file)", "access denied"},
     {6, "the file is not open", nullptr},
     {8, "not enough memory", "not enough memory"},
+    {DosSharingViolation, "in use by another program, which has it open without sharing", "in use"},
     {DosReadPastEnd, "the file is shorter than a saved game", nullptr},
     {DosShortWrite,
      "the record could not be written whole (disk full, file size limit, or the file shrank "

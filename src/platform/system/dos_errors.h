@@ -19,7 +19,7 @@ struct DosError {
   const char* words;
   const char* shortWords;
 };
-extern const DosError DosErrors[13];
+extern const DosError DosErrors[14];
 
 // The words of the table; any other number gives "error".
 const char* dosErrorText(int number);
@@ -34,6 +34,9 @@ constexpr int DosNotRegularFile = 5;  // a FIFO, device or directory: access den
 constexpr int DosReadPastEnd = 100;   // a read gave fewer bytes than a record
 constexpr int DosShortWrite = 101;    // a write wrote fewer bytes than a record
 constexpr int DosGeneralFailure = 162;
+// Windows: another program has the file open without sharing it (the game,
+// mid-save), waited for as a lock is.
+constexpr int DosSharingViolation = 32;
 // DOS's "file exists": a file that should be new already exists.
 constexpr int DosFileExists = 80;  // a failure the system gives no nearer number for
 

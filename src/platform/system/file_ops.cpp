@@ -110,6 +110,15 @@ bool stateFolder(std::string& folder) { return calls().stateFolder(folder) == 0;
 
 int currentDirectory(std::string& path) { return calls().currentFolder(path); }
 
+int changeDirectory(const std::string& path) { return calls().changeFolder(path); }
+
+bool caseBlindNames() { return calls().caseBlindNames; }
+
+bool isFolder(const std::string& path) {
+  FileFacts facts;
+  return calls().nameFacts(CurrentFolder, path, true, facts) == 0 && facts.kind == FileKind::Folder;
+}
+
 // ---- folders
 
 int makeFolders(const std::string& path, unsigned mode) {
@@ -119,7 +128,9 @@ int makeFolders(const std::string& path, unsigned mode) {
   if (found == 0) return facts.kind == FileKind::Folder ? 0 : 3;
   if (!missing(found)) return found;
   const std::string parent = parentFolder(path);
-  if (parent == path) return 3;  // a root or a drive that is not there
+  // A root that is not there: a drive pulled out, a share gone. As DOS
+  // said of a drive without its disk.
+  if (parent == path) return 152;
   if (const int above = makeFolders(parent, mode); above != 0) return above;
   if (const int made = calls().makeFolder(CurrentFolder, path, mode); made != 0) {
     if (made != DosFileExists) return made;

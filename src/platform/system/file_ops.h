@@ -46,6 +46,9 @@ int readSmallFile(const std::string& path, ByteBuffer& bytes, std::size_t limit)
 int readSmallFile(Handle folder, const std::string& name, ByteBuffer& bytes, std::size_t limit);
 // Which file the path leads to now (symlinks followed).
 int pathIdentity(const std::string& path, FileIdentity& identity);
+// Whether the system takes a name for its file whatever its letters' case
+// (and its 8.3 short form): Windows. Two spellings of one file there.
+bool caseBlindNames();
 
 // What is done while another program holds a lock the program waits for,
 // and where a stop asked for meanwhile is honoured: the caller's, who knows

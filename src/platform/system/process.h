@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -10,19 +11,34 @@ namespace platform {
 // system, whatever the code page), the program's name first.
 std::vector<std::string> programArguments(int argc, char** argv);
 
-// While it lives, standard output and error take bytes as they are: UTF-8
-// on a console (its output code page set, and put back after), lines
-// ending in LF alone.
+// The system the program runs on, for the words it says to its user: the
+// keys, the folders, the quoting of its examples.
+enum class HostSystem { Posix, Windows };
+HostSystem hostSystem();
+
+// While it lives, standard output and error take UTF-8 text: to a console
+// whole lines (on Windows in UTF-16, whatever the code page), to files and
+// pipes the bytes as they are, standard output buffered; lines end in LF
+// alone. When the outermost of nested ones ends, having seen a message on
+// standard error, and the program runs alone on a console of its own that
+// closes with it (a double-click, a save dropped on the program) with its
+// input from that console, "Press any key to close this window." goes under
+// the message and a key is awaited, so that it can be read; from a shell,
+// a script or with redirection it ends at once.
 class TextOutput {
  public:
   TextOutput();
   ~TextOutput();
   TextOutput(const TextOutput&) = delete;
   TextOutput& operator=(const TextOutput&) = delete;
-
- private:
-  unsigned saved_ = 0;
 };
+
+// Text for standard output and standard error, through the TextOutput.
+void writeOutput(std::string_view text);
+void writeError(std::string_view text);
+// Sends what waits; false when standard output took it not all (a full
+// disk, a closed pipe).
+bool flushOutput();
 
 // Runs the program `name` from qvu's helper folder (relativeFolder, from the
 // folder of the running program) or, in a build tree, from beside the

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "system/process.h"
+
 namespace platform {
 
 // An open file or folder of the system: a descriptor, or a Win32 HANDLE.
@@ -152,6 +154,9 @@ struct SystemCalls {
   // "\\/" on Windows), and whether a path may begin with a drive letter.
   const char* separators;
   bool driveLetters;
+  // Whether a name means its file whatever the case of its letters (and,
+  // on Windows, in its 8.3 short form too), as NTFS and FAT match names.
+  bool caseBlindNames;
 
   // ---- holes and ranges
   // The next bytes of data from `offset`: [start, end), or start == `size`
@@ -178,6 +183,7 @@ struct SystemCalls {
   // ---- the program and its places
   int (*executablePath)(std::string& path);
   int (*currentFolder)(std::string& path);
+  int (*changeFolder)(const std::string& path);
   // The folder the program keeps its state in ($XDG_STATE_HOME, else
   // ~/.local/state; %LOCALAPPDATA% on Windows): 2 when there is none.
   int (*stateFolder)(std::string& path);
@@ -191,10 +197,20 @@ struct SystemCalls {
   // gives back only when it cannot, with the system's words in `why`. Null
   // on Windows, where qvu.exe runs the verbs itself.
   void (*replaceProcess)(const std::string& path, char** argv, std::string& why);
-  // Standard output and error made to take UTF-8 and LF as they are, until
-  // endTextOutput is given what beginTextOutput gave.
-  unsigned (*beginTextOutput)();
-  void (*endTextOutput)(unsigned saved);
+  // Writes the bytes whole to standard output or error: to a console the
+  // UTF-8 text shown as it is, whatever the console's code page (in
+  // UTF-16 on Windows); anywhere else the bytes as they are, LF alone.
+  int (*writeStream)(Handle stream, const char* bytes, std::size_t size);
+  // Whether the program's console goes away with it, so that a message on
+  // it would vanish unread: alone on a console with a visible window, its
+  // input and error there (a double-click, a save dropped on the
+  // program). Never on a terminal.
+  bool (*consoleClosesWithProgram)();
+  // Waits for a key on that console (a modifier alone is none; keys typed
+  // before do not count), the console's mode put back however it ends.
+  void (*awaitKeyPress)();
+  // Whose words the program speaks to its user.
+  HostSystem host;
   // Removes the file at the path with only async-signal-safe calls: from a
   // signal handler, or the thread of a console's event.
   void (*removeNow)(const char* path);

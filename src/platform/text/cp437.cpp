@@ -3,6 +3,8 @@
 #include <array>
 #include <string>
 
+#include "text/utf8.h"
+
 namespace platform::cp437 {
 namespace {
 
@@ -42,26 +44,10 @@ constexpr std::array<char32_t, 256> table = {
 };
 // clang-format on
 
-std::string encode(char32_t codepoint) {
-  std::string out;
-  if (codepoint < 0x80) {
-    out += static_cast<char>(codepoint);
-  } else if (codepoint < 0x800) {
-    out += static_cast<char>(0xC0 | (codepoint >> 6));
-    out += static_cast<char>(0x80 | (codepoint & 0x3F));
-  } else {
-    // Every character of the table lies in the Basic Multilingual Plane.
-    out += static_cast<char>(0xE0 | (codepoint >> 12));
-    out += static_cast<char>(0x80 | ((codepoint >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (codepoint & 0x3F));
-  }
-  return out;
-}
-
 const std::array<std::string, 256>& utf8Table() {
   static const std::array<std::string, 256> encoded = [] {
     std::array<std::string, 256> out;
-    for (std::size_t i = 0; i < table.size(); ++i) out[i] = encode(table[i]);
+    for (std::size_t i = 0; i < table.size(); ++i) appendUtf8(out[i], table[i]);
     return out;
   }();
   return encoded;

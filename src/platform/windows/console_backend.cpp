@@ -26,7 +26,6 @@ struct Found {
   HANDLE output = INVALID_HANDLE_VALUE;  // the screen buffer active at start
   DWORD inputMode = 0, outputMode = 0;
   CONSOLE_CURSOR_INFO cursor{25, TRUE};
-  UINT inputCodePage = 0, outputCodePage = 0;
   std::wstring title;
 };
 
@@ -48,8 +47,6 @@ void restoreConsole() {
   // Shown again on the original buffer: some consoles keep it hidden after
   // a program that hid it on a buffer of its own.
   SetConsoleCursorInfo(found.output, &found.cursor);
-  SetConsoleCP(found.inputCodePage);
-  SetConsoleOutputCP(found.outputCodePage);
   SetConsoleTitleW(found.title.c_str());
 }
 
@@ -130,8 +127,6 @@ bool takeConsole(std::string& error) {
     return false;
   }
   GetConsoleCursorInfo(found.output, &found.cursor);
-  found.inputCodePage = GetConsoleCP();
-  found.outputCodePage = GetConsoleOutputCP();
   found.title = consoleTitle();
 
   buffer =
@@ -162,8 +157,6 @@ bool takeConsole(std::string& error) {
   // reported; no mouse, no selection with the mouse.
   SetConsoleMode(found.input, ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS);
   SetConsoleMode(buffer, 0);
-  SetConsoleCP(437);
-  SetConsoleOutputCP(437);
   SetConsoleTitleW(L"qvu");
   return true;
 }

@@ -31,8 +31,9 @@ Speaker consoleSpeaker();
 std::unique_ptr<Backend> openConsole(std::string& error, Speaker speaker = consoleSpeaker());
 
 // Puts the console back exactly as it was found: the screen buffer, the
-// input and output modes, the cursor, the code pages and the title; safe to
-// call more than once, and from any thread.
+// input and output modes, the cursor and the title (the code pages are
+// never changed: cells and keys are UTF-16); safe to call more than once,
+// and from any thread.
 void closeConsole();
 
 }  // namespace platform

@@ -8,11 +8,8 @@
 #include <shellapi.h>
 #include <shlobj.h>
 // clang-format on
-#include <fcntl.h>
-#include <io.h>
-
 #include <algorithm>
-#include <cstdio>
+#include <atomic>
 #include <memory>
 
 #include "system/system_calls.h"
@@ -81,6 +78,33 @@ bool sameAsUser(PSID owner) {
   return same;
 }
 
+// Whether the access list lets anyone but the owner, the user, SYSTEM and
+// the Administrators write, delete or change what it guards: the POSIX
+// mode's group and others' write bits. No list at all lets everyone in.
+bool othersMayWrite(PSID owner, PACL access) {
+  if (access == nullptr) return true;
+  constexpr ACCESS_MASK Writing = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_WRITE_EA |
+                                  FILE_WRITE_ATTRIBUTES | FILE_DELETE_CHILD | DELETE | WRITE_DAC |
+                                  WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL;
+  for (DWORD i = 0; i < access->AceCount; ++i) {
+    void* entry = nullptr;
+    if (!::GetAce(access, i, &entry)) continue;
+    const auto* header = static_cast<const ACE_HEADER*>(entry);
+    // Entries only for what is made inside later guard nothing here.
+    if (header->AceType != ACCESS_ALLOWED_ACE_TYPE || (header->AceFlags & INHERIT_ONLY_ACE) != 0)
+      continue;
+    auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(entry);
+    if ((allowed->Mask & Writing) == 0) continue;
+    const PSID who = &allowed->SidStart;
+    if ((owner != nullptr && ::EqualSid(who, owner)) || sameAsUser(who) ||
+        ::IsWellKnownSid(who, WinLocalSystemSid) ||
+        ::IsWellKnownSid(who, WinBuiltinAdministratorsSid))
+      continue;
+    return true;
+  }
+  return false;
+}
+
 int describe(HANDLE handle, FileFacts& facts) {
   facts = {};
   if (::GetFileType(handle) != FILE_TYPE_DISK) return 0;  // a device, a pipe, a console
@@ -95,15 +119,15 @@ int describe(HANDLE handle, FileFacts& facts) {
       (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
   facts.modified = unixTime(info.ftLastWriteTime);
   PSID owner = nullptr;
+  PACL access = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (::GetSecurityInfo(handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
-                        nullptr, nullptr, &descriptor) == ERROR_SUCCESS) {
+  if (::GetSecurityInfo(handle, SE_FILE_OBJECT,
+                        OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr,
+                        &access, nullptr, &descriptor) == ERROR_SUCCESS) {
     facts.ours = owner != nullptr && sameAsUser(owner);
+    facts.othersWrite = othersMayWrite(owner, access);
     ::LocalFree(descriptor);
   }
-  // The access list is not read: a new folder inherits that of
-  // %LOCALAPPDATA%, which is the user's alone.
-  facts.othersWrite = false;
   return 0;
 }
 
@@ -128,7 +152,7 @@ int open(Handle folder, const std::string& name, Access access, Handle& file) {
                                                    : GENERIC_READ;
   const DWORD flags = access == Access::Folder ? FILE_FLAG_BACKUP_SEMANTICS : FILE_ATTRIBUTE_NORMAL;
   const HANDLE handle = openPath(pathOf(folder, name), rights, flags);
-  if (handle == INVALID_HANDLE_VALUE) return lastNumber();
+  if (handle == INVALID_HANDLE_VALUE) return dosError(::GetLastError(), IoStep::Open);
   file = handleOf(handle);
   return 0;
 }
@@ -223,9 +247,22 @@ int flush(Handle file) {
   return result;
 }
 
-// Windows has no way to flush a folder's entries: MoveFileExW's
-// MOVEFILE_WRITE_THROUGH makes the rename itself durable instead.
-int flushFolder(Handle) { return 0; }
+// A folder's entries are flushed through a handle on it with write access
+// (NTFS does so; MOVEFILE_WRITE_THROUGH speaks only of moves by copy). A
+// file system that cannot flush a folder (FAT, some network shares) is no
+// failure: the rename's write-through is all there is there.
+int flushFolder(Handle folder) {
+  const HANDLE writable =
+      ::ReOpenFile(native(folder), GENERIC_WRITE, ShareAll, FILE_FLAG_BACKUP_SEMANTICS);
+  if (writable == INVALID_HANDLE_VALUE) return 0;
+  const bool flushed = ::FlushFileBuffers(writable) != 0;
+  const DWORD error = flushed ? 0 : ::GetLastError();
+  ::CloseHandle(writable);
+  if (flushed || error == ERROR_INVALID_FUNCTION || error == ERROR_ACCESS_DENIED ||
+      error == ERROR_NOT_SUPPORTED)
+    return 0;
+  return dosError(error, IoStep::Write);
+}
 
 int lock(Handle file, LockKind kind, bool& held) {
   OVERLAPPED place = at(LockOffset);
@@ -413,6 +450,10 @@ int executablePath(std::string& path) {
   return 0;
 }
 
+int changeFolder(const std::string& path) {
+  return ::SetCurrentDirectoryW(nativePath(path).c_str()) ? 0 : lastNumber();
+}
+
 int currentFolder(std::string& path) {
   const DWORD units = ::GetCurrentDirectoryW(0, nullptr);
   if (units == 0) return lastNumber();
@@ -466,19 +507,96 @@ std::vector<std::string> arguments(int argc, char** argv) {
   return all;
 }
 
-unsigned beginTextOutput() {
-  // Binary: "\n" goes out as LF alone, as on Linux.
-  _setmode(_fileno(stdout), _O_BINARY);
-  _setmode(_fileno(stderr), _O_BINARY);
-  const unsigned codePage = ::GetConsoleOutputCP();
-  if (codePage != 0) ::SetConsoleOutputCP(CP_UTF8);
-  return codePage;
+int writeStream(Handle stream, const char* bytes, std::size_t size) {
+  const HANDLE handle = native(stream);
+  DWORD mode = 0;
+  if (::GetConsoleMode(handle, &mode)) {
+    const std::wstring wide = widen(std::string(bytes, size));
+    for (std::size_t done = 0; done < wide.size();) {
+      // The console's own buffer for one call is small on older systems.
+      const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(wide.size() - done, 8192));
+      DWORD put = 0;
+      if (!::WriteConsoleW(handle, wide.data() + done, piece, &put, nullptr) || put == 0)
+        return lastNumber();
+      done += put;
+    }
+    return 0;
+  }
+  for (std::size_t done = 0; done < size;) {
+    const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(size - done, 1u << 30));
+    DWORD put = 0;
+    if (!::WriteFile(handle, bytes + done, piece, &put, nullptr) || put == 0)
+      return dosError(::GetLastError(), IoStep::Write);
+    done += put;
+  }
+  return 0;
 }
 
-void endTextOutput(unsigned codePage) {
-  std::fflush(stdout);
-  std::fflush(stderr);
-  if (codePage != 0) ::SetConsoleOutputCP(codePage);
+bool consoleIs(DWORD which) {
+  DWORD mode = 0;
+  return ::GetConsoleMode(::GetStdHandle(which), &mode) != 0;
+}
+
+bool consoleClosesWithProgram() {
+  DWORD processes[2];
+  if (::GetConsoleProcessList(processes, 2) != 1) return false;
+  const HWND window = ::GetConsoleWindow();
+  return window != nullptr && ::IsWindowVisible(window) && consoleIs(STD_INPUT_HANDLE) &&
+         consoleIs(STD_ERROR_HANDLE);
+}
+
+// The console's input while a key is awaited, and its mode before, put back
+// on every way out.
+HANDLE keyInput = nullptr;
+std::atomic<DWORD> keyInputMode{0};
+std::atomic<bool> keyAwaited{false};
+
+void putBackKeyInput() {
+  if (keyAwaited.exchange(false)) ::SetConsoleMode(keyInput, keyInputMode);
+}
+
+// Ctrl-C, Ctrl-Break or the window closed while a key is awaited: the
+// console as it was, then the next handler's or the system's end.
+BOOL WINAPI onEventWhileAwaited(DWORD) {
+  putBackKeyInput();
+  return FALSE;
+}
+
+bool modifierAlone(const KEY_EVENT_RECORD& key) {
+  switch (key.wVirtualKeyCode) {
+    case VK_SHIFT:
+    case VK_CONTROL:
+    case VK_MENU:
+    case VK_CAPITAL:
+    case VK_NUMLOCK:
+    case VK_SCROLL:
+    case VK_LWIN:
+    case VK_RWIN: return true;
+    default: return false;
+  }
+}
+
+void awaitKeyPress() {
+  const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+  DWORD mode = 0;
+  if (!::GetConsoleMode(input, &mode)) return;
+  keyInput = input;
+  keyInputMode = mode;
+  keyAwaited = true;
+  ::SetConsoleCtrlHandler(onEventWhileAwaited, TRUE);
+  // Raw: Ctrl-C is a key too. What was typed before is no answer.
+  ::SetConsoleMode(input, 0);
+  ::FlushConsoleInputBuffer(input);
+  for (;;) {
+    INPUT_RECORD record;
+    DWORD read = 0;
+    if (!::ReadConsoleInputW(input, &record, 1, &read) || read == 0) break;
+    if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown &&
+        !modifierAlone(record.Event.KeyEvent))
+      break;
+  }
+  putBackKeyInput();
+  ::SetConsoleCtrlHandler(onEventWhileAwaited, FALSE);
 }
 
 void removeNow(const char* path) {
@@ -533,6 +651,7 @@ const SystemCalls NativeSystemCalls = {
     .absolutePath = win32::absolutePath,
     .separators = "\\/",
     .driveLetters = true,
+    .caseBlindNames = true,
     .nextData = win32::nextData,
     .punchHole = win32::punchHole,
     .copyRange = win32::copyRange,
@@ -541,13 +660,16 @@ const SystemCalls NativeSystemCalls = {
     .largestFile = win32::largestFile,
     .executablePath = win32::executablePath,
     .currentFolder = win32::currentFolder,
+    .changeFolder = win32::changeFolder,
     .stateFolder = win32::stateFolder,
     .now = win32::now,
     .sleep = win32::sleep,
     .arguments = win32::arguments,
     .replaceProcess = nullptr,
-    .beginTextOutput = win32::beginTextOutput,
-    .endTextOutput = win32::endTextOutput,
+    .writeStream = win32::writeStream,
+    .consoleClosesWithProgram = win32::consoleClosesWithProgram,
+    .awaitKeyPress = win32::awaitKeyPress,
+    .host = HostSystem::Windows,
     .removeNow = win32::removeNow,
     .onEndingSignals = win32::onEndingSignals,
 };

@@ -37,13 +37,15 @@ std::wstring nativePath(const std::string& path) {
   return L"\\\\?\\" + full;
 }
 
-int dosError(DWORD error, IoStep) {
+int dosError(DWORD error, IoStep step) {
   switch (error) {
+    // A device that will not open as a file (CON without a console) is no
+    // saved game, as NUL is not.
+    case 6: return step == IoStep::Open ? DosNotRegularFile : 6;
     case 2:
     case 3:
     case 4:
     case 5:
-    case 6:
     case 7:
     case 8: return static_cast<int>(error);  // DOS's own numbers
     case 15:                                 // invalid drive
@@ -51,11 +53,10 @@ int dosError(DWORD error, IoStep) {
     case 206:                                // name too long
     case 267:                                // not a folder
       return 3;
-    case 32:  // sharing violation
-    case 33:  // lock violation
-      return 5;
-    case 39:   // handle disk full
-    case 112:  // disk full
+    case 32: return DosSharingViolation;
+    case 33: return 5;  // lock violation
+    case 39:            // handle disk full
+    case 112:           // disk full
       return DosShortWrite;
     case 80:   // file exists
     case 183:  // already exists
