@@ -1,5 +1,6 @@
 // The backup store's list and restore, on real files.
 #include <functional>
+#include <optional>
 #include <regex>
 
 #include "backup_support.h"
@@ -152,6 +153,63 @@ TEST_F(Restore, ARestoreThatCannotKeepTheFileWritesNothing) {
   EXPECT_EQ(forced.error, 0);
   EXPECT_EQ(ReadBytes(save), kept);
   EXPECT_EQ(BackupsOf(save).size(), 1u);
+}
+
+// The system's table with no blocks ever reserved, and the free space as
+// the test says (none: the system cannot tell), for its life.
+class NoReserving {
+ public:
+  explicit NoReserving(std::optional<std::uint64_t> free) : table_(platform::systemCalls()) {
+    figure = free;
+    table_.reserve = [](platform::Handle, std::uint64_t, std::uint64_t) {
+      return platform::DosInvalidFunction;
+    };
+    table_.freeSpace = [](platform::Handle, std::uint64_t& bytes) {
+      if (!figure) return platform::DosInvalidFunction;
+      bytes = *figure;
+      return 0;
+    };
+    before_ = &platform::swapSystemCalls(table_);
+  }
+  ~NoReserving() { platform::swapSystemCalls(*before_); }
+  NoReserving(const NoReserving&) = delete;
+  NoReserving& operator=(const NoReserving&) = delete;
+
+ private:
+  static inline std::optional<std::uint64_t> figure;
+  platform::SystemCalls table_;
+  const platform::SystemCalls* before_ = nullptr;
+};
+
+// Where blocks cannot be reserved, a restore that the free space cannot
+// hold stops before a byte of the save is written.
+TEST_F(Restore, WithoutReservingTheFreeSpaceIsLookedAtFirst) {
+  const Bytes kept = SaveBytes(8, 60000);
+  EditedOnce(kept);
+  const Bytes shorter = SaveBytes(9, 43778);
+  // What the backup's data adds to the save: 16,222 bytes, in whole pages.
+  constexpr std::uint64_t Added = 4 * 4096;
+  const struct {
+    const char* what;
+    std::optional<std::uint64_t> free;
+    bool restored;
+  } cases[] = {
+      {"a page too little", Added - 4096, false},
+      {"a byte too little", Added - 1, false},
+      {"just enough", Added, true},
+      {"the system cannot tell", std::nullopt, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(save, shorter);
+    RestoreOutcome outcome;
+    {
+      const NoReserving calls(c.free);
+      outcome = RestoreNamed("");
+    }
+    EXPECT_EQ(outcome.error, c.restored ? 0 : platform::DosShortWrite);
+    EXPECT_EQ(ReadBytes(save), c.restored ? kept : shorter);
+  }
 }
 
 // A store that others may write into is no place for backups: nothing is

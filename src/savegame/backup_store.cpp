@@ -56,17 +56,19 @@ platform::Result OpenPrivate(platform::Handle parent, const std::string& name,
   platform::FileFacts named, opened;
   if (const platform::Result result = Calls().nameFacts(parent, name, false, named); result != 0)
     return result;
-  if (named.kind != platform::FileKind::Folder) return BackupNotPrivate;
+  // A symlink may lead anywhere, into another user's folder too.
+  if (named.kind == platform::FileKind::Link) return BackupNotPrivate;
+  if (named.kind != platform::FileKind::Folder) return 3;
+  if (!named.ours || named.othersWrite) return BackupNotPrivate;
   if (const platform::Result result =
-          Calls().open(parent, name, platform::Access::Folder, folder.handle);
+          Calls().open(parent, name, platform::Access::HeldFolder, folder.handle);
       result != 0) {
     return result;
   }
   if (const platform::Result result = Calls().facts(folder.handle, opened); result != 0)
     return result;
   // Owner and mode as the name showed them, of the very folder now open.
-  if (!(opened.identity == named.identity) || opened.kind != platform::FileKind::Folder ||
-      !named.ours || named.othersWrite) {
+  if (!(opened.identity == named.identity) || opened.kind != platform::FileKind::Folder) {
     return BackupNotPrivate;
   }
   return 0;
@@ -76,24 +78,24 @@ platform::Result OpenPrivate(platform::Handle parent, const std::string& name,
 // by one that ended before it was done: it goes, whatever the clock says.
 // Where the file system has no locks, one older than TemporaryLifetime
 // (by the open file's own time) goes.
-void TidyTemporary(const std::string& path) {
+void TidyTemporary(platform::Handle folder, const std::string& name) {
   platform::Handle file;
-  if (Calls().open(platform::CurrentFolder, path, platform::Access::Read, file) != 0) return;
+  if (Calls().open(folder, name, platform::Access::Read, file) != 0) return;
   bool held = false;
   if (Calls().lock(file, platform::LockKind::Exclusive, held) == 0 && !held) {
     // Taken, or no locks here: a second open tells them apart.
     bool locks = false;
     platform::Handle again;
-    if (Calls().open(platform::CurrentFolder, path, platform::Access::Read, again) == 0) {
+    if (Calls().open(folder, name, platform::Access::Read, again) == 0) {
       Calls().lock(again, platform::LockKind::Exclusive, locks);
       Calls().close(again);
     }
     platform::FileFacts facts, named;
     const bool same = Calls().facts(file, facts) == 0 &&
-                      Calls().nameFacts(platform::CurrentFolder, path, false, named) == 0 &&
+                      Calls().nameFacts(folder, name, false, named) == 0 &&
                       named.identity == facts.identity;
     if (same && (locks || Calls().now() - facts.modified > TemporaryLifetime)) {
-      Calls().remove(platform::CurrentFolder, path);
+      Calls().remove(folder, name);
     }
   }
   Calls().close(file);
@@ -101,9 +103,10 @@ void TidyTemporary(const std::string& path) {
 
 }  // namespace
 
-platform::Result MakeStoreTemporary(platform::Temporary& temporary, const std::string& folder) {
+platform::Result MakeStoreTemporary(platform::Temporary& temporary, platform::Handle in,
+                                    const std::string& folder) {
   for (int tries = 0; tries < 100; ++tries) {
-    if (const platform::Result result = temporary.make(folder, TemporaryStem, PrivateFile);
+    if (const platform::Result result = temporary.make(folder, TemporaryStem, PrivateFile, in);
         result != 0) {
       return result;
     }
@@ -114,7 +117,10 @@ platform::Result MakeStoreTemporary(platform::Temporary& temporary, const std::s
     if (result == 0 && !held) result = Calls().facts(file, facts);
     // A tidy that found it before the lock may have removed it: another.
     if (result == 0 && !held &&
-        Calls().nameFacts(platform::CurrentFolder, temporary.file().path, false, named) == 0 &&
+        Calls().nameFacts(in,
+                          in == platform::CurrentFolder ? temporary.file().path
+                                                        : platform::lastPart(temporary.file().path),
+                          false, named) == 0 &&
         named.identity == facts.identity) {
       return 0;
     }
@@ -167,27 +173,18 @@ platform::Result NameInFolder(platform::Temporary& temporary, platform::Handle f
                            [&] { return Calls().renameReplacing(folder, from, folder, to); });
   }
   // Nothing is left under its temporary name to remove.
-  if (result == 0) temporary.discard();
+  if (result == 0) temporary.named();
   return result;
 }
 
 }  // namespace
 
-bool MadeInFolder(platform::Temporary& temporary, platform::Handle folder) {
-  platform::FileFacts made, named;
-  return Calls().facts(temporary.file().handle, made) == 0 &&
-         Calls().nameFacts(folder, platform::lastPart(temporary.file().path), false, named) == 0 &&
-         named.identity == made.identity;
-}
-
-platform::Result NameInStore(platform::Temporary& temporary, const std::string& storeFolder,
+platform::Result NameInStore(platform::Temporary& temporary, platform::Handle store,
                              const std::string& to) {
   const platform::Result result = temporary.name(to);
-  if ((result != 5 && result != platform::DosInvalidFunction) || storeFolder.empty()) {
-    return result;
-  }
-  return NameUnderLock(platform::CurrentFolder, platform::joinPath(storeFolder, NamingLock),
-                       platform::CurrentFolder, to, [&] { return temporary.name(to, true); });
+  if ((result != 5 && result != platform::DosInvalidFunction) || !store.isOpen()) return result;
+  return NameUnderLock(store, NamingLock, platform::CurrentFolder, to,
+                       [&] { return temporary.name(to, true); });
 }
 
 namespace {
@@ -195,6 +192,15 @@ namespace {
 struct Stamped {
   BackupEntry entry;
   BackupName name;
+  std::shared_ptr<FolderHandle> folder;  // the store folder that holds it
+};
+
+// A series of a save's backups: the store folder that holds it (open and
+// checked), its path, and the series' safe name.
+struct Series {
+  std::shared_ptr<FolderHandle> folder;
+  std::string path;
+  std::string name;
 };
 
 // Where the backups of one save live, and under which name.
@@ -204,12 +210,13 @@ struct SavePlace {
   std::string storeRoot;    // .../qvu/backups
   std::string storeFolder;  // "" while there is none
   std::string safeName;     // with the suffix of its series
-  // The same save's series under the names an earlier qvu gave them
-  // (store folder, series), listed, restored and pruned with the rest.
-  std::vector<std::pair<std::string, std::string>> earlier;
+  // The same save's series under the names an earlier qvu gave them,
+  // listed, restored and pruned with the rest.
+  std::vector<Series> earlier;
   // The store folder, walked to by handles from qvu/ down and checked on
-  // each: the backup's copy is made, named and flushed in this folder,
-  // whatever is renamed or linked in place of the path meanwhile.
+  // each (its parents held open with it): every file of the store is made,
+  // named, listed, removed and flushed in this folder, whatever is renamed
+  // or linked in place of the path meanwhile. Null while there is none.
   std::shared_ptr<FolderHandle> store;
 };
 
@@ -218,43 +225,49 @@ platform::Result StoreRoot(std::string& state) {
   return platform::stateFolder(state) ? 0 : BackupNoHome;
 }
 
-// A folder of the store that may be used: a folder (no symlink), the
-// user's, written by nobody else. A missing one is made when `make`;
-// `exists` tells whether it is there now.
-platform::Result PrivateFolderAt(const std::string& path, bool make, bool& exists) {
-  platform::FolderCheck check;
-  if (const platform::Result result = platform::inspectFolder(path, check); result != 0)
-    return result;
-  if (!check.exists && make) {
-    if (const platform::Result result = platform::makeFolder(path, PrivateFolder); result != 0)
-      return result;
-    if (const platform::Result result = platform::inspectFolder(path, check); result != 0)
-      return result;
+// The folder `name` of the store in `parent`, opened and checked (see
+// OpenPrivate); a missing one is made when `make`, else `folder` stays
+// closed. Anything but a folder of the user's alone is BackupNotPrivate.
+platform::Result OpenStoreFolder(const std::shared_ptr<FolderHandle>& parent,
+                                 const std::string& name, bool make,
+                                 std::shared_ptr<FolderHandle>& folder) {
+  folder = std::make_shared<FolderHandle>();
+  platform::Result result = OpenPrivate(parent->handle, name, *folder);
+  if (result == 2 && make) {
+    result = Calls().makeFolder(parent->handle, name, PrivateFolder);
+    if (result == 0 || result == platform::DosFileExists) {
+      result = OpenPrivate(parent->handle, name, *folder);
+    }
   }
-  exists = check.exists;
-  if (!check.exists) return 0;
-  // A symlink may lead anywhere, into another user's folder too.
-  if (!check.folder) return check.symlink ? BackupNotPrivate : 3;
-  return check.ours && !check.othersWrite ? 0 : BackupNotPrivate;
+  if (result == 2 && !make) {
+    folder.reset();
+    return 0;
+  }
+  // Gone between the look and the open: something is at work in the store.
+  if (result == 2) return BackupNotPrivate;
+  if (result != 0) return result;
+  folder->parent = parent;
+  return 0;
 }
 
-// Writes a small file complete under a temporary name, then gives it its
-// name, never replacing one (DosFileExists), or, with `replace`, replacing
-// what has it.
-platform::Result WriteNote(const std::string& folder, const std::string& name,
-                           const std::string& text, bool replace) {
+// Writes a small file complete under a temporary name in the folder, then
+// gives it its name, never replacing one (DosFileExists), or, with
+// `replace`, replacing what has it.
+platform::Result WriteNote(platform::Handle folder, const std::string& folderPath,
+                           const std::string& name, const std::string& text, bool replace) {
   platform::Temporary temporary;
-  if (const platform::Result result = MakeStoreTemporary(temporary, folder); result != 0) {
+  if (const platform::Result result = MakeStoreTemporary(temporary, folder, folderPath);
+      result != 0) {
     return result;
   }
   platform::RecordFile& file = temporary.file();
   platform::Result result = platform::writeAllAt(file, text.data(), text.size(), 0);
   if (result == 0) result = platform::syncFile(file);
   if (const platform::Result closed = closeFile(file); result == 0) result = closed;
-  if (result == 0) {
-    const std::string path = platform::joinPath(folder, name);
-    result = replace ? temporary.name(path, true) : NameInStore(temporary, folder, path);
-  }
+  if (result != 0) return result;
+  if (!replace) return NameInFolder(temporary, folder, name);
+  result = Calls().renameReplacing(folder, platform::lastPart(file.path), folder, name);
+  if (result == 0) temporary.named();
   return result;
 }
 
@@ -263,12 +276,12 @@ enum class Claim { Ours, Another, Missing };
 // Whether the note in the folder says `text` (or says nothing: a note left
 // empty by a program that ended while making it). With `make`, a missing
 // or empty note is written first.
-platform::Result ClaimNote(const std::string& folder, const std::string& name,
-                           const std::string& text, bool make, Claim& claim) {
+platform::Result ClaimNote(platform::Handle folder, const std::string& folderPath,
+                           const std::string& name, const std::string& text, bool make,
+                           Claim& claim) {
   for (int tries = 0; tries < 2; ++tries) {
     ByteBuffer held;
-    const platform::Result result =
-        platform::readSmallFile(platform::joinPath(folder, name), held, LongestNote);
+    const platform::Result result = platform::readSmallFile(folder, name, held, LongestNote);
     if (result == 0 && !held.empty()) {
       claim = std::string(held.begin(), held.end()) == text ? Claim::Ours : Claim::Another;
       return 0;
@@ -281,7 +294,7 @@ platform::Result ClaimNote(const std::string& folder, const std::string& name,
     }
     claim = Claim::Missing;
     if (!make) return 0;
-    const platform::Result written = WriteNote(folder, name, text, result == 0);
+    const platform::Result written = WriteNote(folder, folderPath, name, text, result == 0);
     // Another program wrote it first: read what it says.
     if (written != 0 && written != platform::DosFileExists) return written;
   }
@@ -289,27 +302,32 @@ platform::Result ClaimNote(const std::string& folder, const std::string& name,
   return 0;
 }
 
-// The store's folder for a folder of saves: the first of the base name and
-// its suffixed forms whose note names it (with `make`, made and claimed
-// where none does); "" when there is none.
-platform::Result FolderOf(const std::string& storeRoot, const std::string& base,
-                          const std::string& note, bool make, std::string& folder) {
-  folder.clear();
+// The store's folder for a folder of saves in the store's root: the first
+// of the base name and its suffixed forms whose note names it (with
+// `make`, made and claimed where none does), opened and checked; none
+// (null) when there is none.
+platform::Result FolderOf(const std::shared_ptr<FolderHandle>& root, const std::string& storeRoot,
+                          const std::string& base, const std::string& note, bool make,
+                          std::string& path, std::shared_ptr<FolderHandle>& folder) {
+  path.clear();
+  folder.reset();
   for (unsigned n = 1;; ++n) {
-    const std::string candidate =
-        platform::joinPath(storeRoot, store_names::WithSuffix(base, n, '-'));
-    bool exists = false;
-    if (const platform::Result result = PrivateFolderAt(candidate, make, exists); result != 0)
+    const std::string name = store_names::WithSuffix(base, n, '-');
+    const std::string candidate = platform::joinPath(storeRoot, name);
+    std::shared_ptr<FolderHandle> opened;
+    if (const platform::Result result = OpenStoreFolder(root, name, make, opened); result != 0)
       return result;
-    if (!exists) return 0;
+    if (!opened) return 0;
     Claim claim;
-    if (const platform::Result result = ClaimNote(candidate, FolderNote, note, make, claim);
+    if (const platform::Result result =
+            ClaimNote(opened->handle, candidate, FolderNote, note, make, claim);
         result != 0) {
       return result;
     }
     // A folder of the store's own without a note yet is the save folder's.
     if (claim == Claim::Another) continue;
-    folder = candidate;
+    path = candidate;
+    folder = std::move(opened);
     return 0;
   }
 }
@@ -317,8 +335,9 @@ platform::Result FolderOf(const std::string& storeRoot, const std::string& base,
 // The series of a save in its store folder: its safe name, or for a cut
 // name the first series whose note names the save or is missing (with
 // `make`, claimed).
-platform::Result SeriesOf(const std::string& folder, const std::string& saveName,
-                          const std::string& safe, bool make, std::string& series) {
+platform::Result SeriesOf(platform::Handle folder, const std::string& folderPath,
+                          const std::string& saveName, const std::string& safe, bool make,
+                          std::string& series) {
   series.clear();
   if (!store_names::Cut(safe)) {
     series = safe;
@@ -328,7 +347,7 @@ platform::Result SeriesOf(const std::string& folder, const std::string& saveName
     const std::string candidate = store_names::WithSuffix(safe, n, '~');
     Claim claim;
     if (const platform::Result result =
-            ClaimNote(folder, candidate + NameNote, saveName + "\n", make, claim);
+            ClaimNote(folder, folderPath, candidate + NameNote, saveName + "\n", make, claim);
         result != 0) {
       return result;
     }
@@ -341,32 +360,34 @@ platform::Result SeriesOf(const std::string& folder, const std::string& saveName
 // The save's series under the names escaped with '%', as every qvu made
 // them before Windows took '+' (cmd expands %2 in a .bat file): found,
 // never made.
-platform::Result FindEarlier(const std::string& note, SavePlace& place) {
+platform::Result FindEarlier(const std::shared_ptr<FolderHandle>& root, const std::string& note,
+                             SavePlace& place) {
   constexpr char EarlierMark = '%';
   if (store_names::EscapeMark() == EarlierMark) return 0;
-  std::string folder, series;
+  Series earlier;
   if (const platform::Result result =
-          FolderOf(place.storeRoot, store_names::FolderName(place.savesFolder, EarlierMark), note,
-                   false, folder);
-      result != 0 || folder.empty()) {
+          FolderOf(root, place.storeRoot, store_names::FolderName(place.savesFolder, EarlierMark),
+                   note, false, earlier.path, earlier.folder);
+      result != 0 || !earlier.folder) {
     return result;
   }
   if (const platform::Result result =
-          SeriesOf(folder, place.saveName, store_names::SafeName(place.saveName, EarlierMark),
-                   false, series);
+          SeriesOf(earlier.folder->handle, earlier.path, place.saveName,
+                   store_names::SafeName(place.saveName, EarlierMark), false, earlier.name);
       result != 0) {
     return result;
   }
-  if (folder != place.storeFolder || series != place.safeName)
-    place.earlier.emplace_back(folder, series);
+  if (earlier.path != place.storeFolder || earlier.name != place.safeName)
+    place.earlier.push_back(std::move(earlier));
   return 0;
 }
 
 // Finds (with `make`, makes) the store's folder of the save and the series
 // of its backups in it: the first folder whose note names the save's
 // folder, and for a cut name the first series whose note names the save.
-// Every folder from qvu/ down must be private. With `make` every store
-// folder is synced into its parent, whoever made it.
+// Every folder from qvu/ down is opened in its parent's handle and must be
+// private. With `make` every store folder is synced into its parent,
+// whoever made it.
 platform::Result PlaceOf(const std::string& savePath, bool make, SavePlace& place) {
   const std::string folder = platform::parentFolder(savePath);
   place.saveName = platform::lastPart(savePath);
@@ -395,47 +416,49 @@ platform::Result PlaceOf(const std::string& savePath, bool make, SavePlace& plac
   }
   const std::string qvu = platform::joinPath(state, "qvu");
   place.storeRoot = platform::joinPath(qvu, "backups");
-  bool exists = false;
-  for (const std::string& path : {qvu, place.storeRoot}) {
-    if (const platform::Result result = PrivateFolderAt(path, make, exists); result != 0)
-      return result;
-    if (!exists) return 0;
+  // The state folder may be shared and anybody's: only what lies below it
+  // must be the user's alone.
+  auto stateFolder = std::make_shared<FolderHandle>();
+  if (const platform::Result result = Calls().open(platform::CurrentFolder, state,
+                                                   platform::Access::Folder, stateFolder->handle);
+      result != 0) {
+    return (result == 2 || result == 3) && !make ? platform::Result(0) : result;
+  }
+  std::shared_ptr<FolderHandle> qvuFolder, root;
+  if (platform::Result result = OpenStoreFolder(stateFolder, "qvu", make, qvuFolder);
+      result != 0 || !qvuFolder ||
+      (result = OpenStoreFolder(qvuFolder, "backups", make, root)) != 0 || !root) {
+    return result;
   }
   if (make) {
     // Each folder of the store synced into its parent, whoever made it, from
     // the folder above the state folder down: a run killed after making one
     // may have left its name unflushed.
-    for (const std::string& path : {platform::parentFolder(state), state, qvu}) {
-      if (const platform::Result result = platform::syncFolder(path); result != 0) return result;
-    }
+    platform::Result result = platform::syncFolder(platform::parentFolder(state));
+    if (result == 0) result = Calls().flushFolder(stateFolder->handle);
+    if (result == 0) result = Calls().flushFolder(qvuFolder->handle);
+    if (result != 0) return result;
   }
   const std::string note = place.savesFolder + "\n";
   if (const platform::Result result =
-          FolderOf(place.storeRoot, store_names::FolderName(place.savesFolder), note, make,
-                   place.storeFolder);
+          FolderOf(root, place.storeRoot, store_names::FolderName(place.savesFolder), note, make,
+                   place.storeFolder, place.store);
       result != 0) {
     return result;
   }
-  if (!place.storeFolder.empty()) {
+  if (place.store) {
     if (make) {
-      if (const platform::Result result = platform::syncFolder(place.storeRoot); result != 0)
+      if (const platform::Result result = Calls().flushFolder(root->handle); result != 0)
         return result;
     }
-    FolderHandle stateFolder, qvuFolder, root;
-    place.store = std::make_shared<FolderHandle>();
-    platform::Result result =
-        Calls().open(platform::CurrentFolder, state, platform::Access::Folder, stateFolder.handle);
-    if (result == 0) result = OpenPrivate(stateFolder.handle, "qvu", qvuFolder);
-    if (result == 0) result = OpenPrivate(qvuFolder.handle, "backups", root);
-    if (result == 0) {
-      result = OpenPrivate(root.handle, platform::lastPart(place.storeFolder), *place.store);
+    if (const platform::Result result =
+            SeriesOf(place.store->handle, place.storeFolder, place.saveName,
+                     store_names::SafeName(place.saveName), make, place.safeName);
+        result != 0) {
+      return result;
     }
-    if (result != 0) return result == 2 || result == 3 ? BackupNotPrivate : result;
-    result = SeriesOf(place.storeFolder, place.saveName, store_names::SafeName(place.saveName),
-                      make, place.safeName);
-    if (result != 0) return result;
   }
-  return FindEarlier(note, place);
+  return FindEarlier(root, note, place);
 }
 
 // Whether a backup in the save's store folder is of a series made under
@@ -463,31 +486,34 @@ bool SameFileAs(const SavePlace& place, const std::string& backup) {
 // programs which ended early left behind go.
 platform::Result ListIn(const SavePlace& place, bool tidy, std::vector<Stamped>& newestFirst) {
   newestFirst.clear();
-  std::vector<std::pair<std::string, std::string>> series = place.earlier;
-  if (!place.storeFolder.empty()) series.emplace_back(place.storeFolder, place.safeName);
+  std::vector<Series> series = place.earlier;
+  if (place.store) series.push_back({place.store, place.storeFolder, place.safeName});
   const std::string temporary = std::string(".") + TemporaryStem + ".";
   const bool anyCase = platform::caseBlindNames();
-  for (const auto& [folder, safeName] : series) {
+  for (const Series& one : series) {
     std::vector<platform::FolderEntry> entries;
-    if (const platform::Result result = platform::listFolder(folder, entries); result != 0)
+    if (const platform::Result result = platform::listFolder(one.folder->handle, ".", entries);
+        result != 0) {
       return result;
+    }
     for (const auto& entry : entries) {
       if (!entry.regular) continue;
       if (entry.name.starts_with(temporary)) {
-        if (tidy) TidyTemporary(platform::joinPath(folder, entry.name));
+        if (tidy) TidyTemporary(one.folder->handle, entry.name);
         continue;
       }
-      auto name = store_names::ParseBackupName(entry.name, safeName, anyCase);
-      if (!name && folder == place.storeFolder && SameFileAs(place, entry.name))
+      auto name = store_names::ParseBackupName(entry.name, one.name, anyCase);
+      if (!name && one.folder == place.store && SameFileAs(place, entry.name))
         name = store_names::ParseBackupName(entry.name, *store_names::SeriesOfBackup(entry.name));
       if (name) {
         Stamped found;
         found.name = *name;
         found.entry.name = entry.name;
-        found.entry.path = platform::joinPath(folder, entry.name);
+        found.entry.path = platform::joinPath(one.path, entry.name);
         found.entry.size = entry.size;
         found.entry.time = name->time;
         found.entry.madeByRestore = name->madeByRestore;
+        found.folder = one.folder;
         newestFirst.push_back(std::move(found));
       }
     }
@@ -505,35 +531,27 @@ platform::Result ListIn(const SavePlace& place, bool tidy, std::vector<Stamped>&
   return 0;
 }
 
-// Opens a backup for reading, through the store folder as it was checked.
-platform::Result OpenStored(const SavePlace& place, const BackupEntry& entry,
-                            platform::RecordFile& file) {
-  assignFile(file, entry.path, SavedGameSize);
+// Opens a backup for reading, through its store folder as it was checked.
+platform::Result OpenStored(const Stamped& stored, platform::RecordFile& file) {
+  assignFile(file, stored.entry.path, SavedGameSize);
   file.readOnly = true;
-  // One of an earlier spelling's folder, found by its name.
-  if (platform::parentFolder(entry.path) != place.storeFolder)
-    return Calls().open(platform::CurrentFolder, entry.path, platform::Access::Read, file.handle);
-  return Calls().open(place.store->handle, entry.name, platform::Access::Read, file.handle);
+  return Calls().open(stored.folder->handle, stored.entry.name, platform::Access::Read,
+                      file.handle);
 }
 
 // The newest backup when it holds what the save holds, made durable: it
 // may be the copy of a program that ended before its folder was synced.
-platform::Result ReuseNewest(const SavePlace& place, const Stamped& newest,
-                             const platform::RecordFile& save, bool& reused) {
+platform::Result ReuseNewest(const Stamped& newest, const platform::RecordFile& save,
+                             bool& reused) {
   reused = false;
   platform::RecordFile stored;
-  if (OpenStored(place, newest.entry, stored) != 0) return 0;
+  if (OpenStored(newest, stored) != 0) return 0;
   bool same = false;
   platform::Result result = platform::sameContent(save, stored, same);
   if (result == 0 && same) result = platform::syncFile(stored);
   closeFile(stored);
   if (result != 0 || !same) return result;
-  // A backup of an earlier spelling's folder is no child of the handle.
-  const std::string folder = platform::parentFolder(newest.entry.path);
-  if (const platform::Result synced = folder == place.storeFolder
-                                          ? Calls().flushFolder(place.store->handle)
-                                          : platform::syncFolder(folder);
-      synced != 0)
+  if (const platform::Result synced = Calls().flushFolder(newest.folder->handle); synced != 0)
     return synced;
   reused = true;
   return 0;
@@ -562,14 +580,15 @@ void Prune(const SavePlace& place, const std::string& keep) {
   std::vector<Stamped> backups;
   if (ListIn(place, false, backups) != 0) return;
   std::size_t kept = 0;
-  bool removed = false;
+  std::vector<std::shared_ptr<FolderHandle>> removedIn;
   for (const Stamped& backup : backups) {
     if (backup.entry.name == keep) continue;
     if (++kept <= static_cast<std::size_t>(BackupsKept)) continue;
-    platform::removeFile(backup.entry.path);
-    removed = true;
+    Calls().remove(backup.folder->handle, backup.entry.name);
+    if (std::find(removedIn.begin(), removedIn.end(), backup.folder) == removedIn.end())
+      removedIn.push_back(backup.folder);
   }
-  if (removed) platform::syncFolder(place.storeFolder);
+  for (const auto& folder : removedIn) Calls().flushFolder(folder->handle);
 }
 
 IntentPlace IntentPlaceIn(const SavePlace& place) {
@@ -589,8 +608,7 @@ platform::Result StoreBackup(const std::string& savePath, const platform::Record
   }
   if (!backups.empty()) {
     bool reused = false;
-    if (const platform::Result result = ReuseNewest(place, backups.front(), save, reused);
-        result != 0) {
+    if (const platform::Result result = ReuseNewest(backups.front(), save, reused); result != 0) {
       return result;
     }
     if (reused) {
@@ -616,11 +634,11 @@ platform::Result StoreBackup(const std::string& savePath, const platform::Record
     // Removed on every way out but its naming, a signal's too; locked
     // while it is written.
     platform::Temporary temporary;
-    if (const platform::Result opened = MakeStoreTemporary(temporary, place.storeFolder);
+    if (const platform::Result opened =
+            MakeStoreTemporary(temporary, place.store->handle, place.storeFolder);
         opened != 0) {
       return opened;
     }
-    if (!MadeInFolder(temporary, place.store->handle)) return BackupNotPrivate;
     platform::RecordFile& copy = temporary.file();
     result = platform::copyContent(save, copy, wait.stopPoint);
     if (result == 0) result = platform::syncFile(copy);
@@ -688,7 +706,7 @@ platform::Result OpenChosen(const RestoreRequest& request, platform::RecordFile&
   });
   if (chosen == backups.end()) return !request.which.empty() ? 2 : BackupNoneToRestore;
   name = chosen->entry.name;
-  return OpenStored(place, chosen->entry, backup);
+  return OpenStored(*chosen, backup);
 }
 
 // The save is missing: made from the backup under a temporary name beside
@@ -712,7 +730,7 @@ platform::Result RestoreMissing(const RestoreRequest& request, RestoreOutcome& o
     if (const platform::Result closed = closeFile(made); result == 0) result = closed;
     if (result == 0 && request.wait.stopPoint) request.wait.stopPoint();
     if (result == 0) {
-      result = NameInStore(temporary, place.storeFolder,
+      result = NameInStore(temporary, place.store ? place.store->handle : platform::Handle(),
                            platform::joinPath(place.savesFolder, place.saveName));
     }
   }
@@ -721,9 +739,58 @@ platform::Result RestoreMissing(const RestoreRequest& request, RestoreOutcome& o
   return platform::syncFolder(place.savesFolder);
 }
 
+// The bytes of [from, to) that hold data in the file (not a hole).
+platform::Result DataWithin(const platform::RecordFile& file, std::uint64_t from, std::uint64_t to,
+                            std::uint64_t& bytes) {
+  bytes = 0;
+  for (std::uint64_t at = from; at < to;) {
+    std::uint64_t start = to, end = to;
+    if (const platform::Result result = Calls().nextData(file.handle, at, to, start, end);
+        result != 0) {
+      return result;
+    }
+    if (start >= to) break;
+    bytes += std::min(end, to) - start;
+    at = end;
+  }
+  return 0;
+}
+
+// Where the system cannot reserve: the free space must hold what the
+// backup's data adds to the save (its data where the save has a hole or
+// has ended), in whole pages, else the restore stops as a full disk would.
+platform::Result CheckSpaceFor(const platform::RecordFile& backup, const platform::RecordFile& save,
+                               std::uint64_t size) {
+  constexpr std::uint64_t Page = 4096;
+  std::uint64_t saveLength = 0, added = 0;
+  if (const platform::Result result = platform::fileSize(save, saveLength); result != 0)
+    return result;
+  for (std::uint64_t at = 0; at < size;) {
+    std::uint64_t start = size, end = size, held = 0;
+    if (const platform::Result result = Calls().nextData(backup.handle, at, size, start, end);
+        result != 0) {
+      return result;
+    }
+    if (start >= size) break;
+    if (const platform::Result result =
+            DataWithin(save, start, std::min(end, std::max(start, saveLength)), held);
+        result != 0) {
+      return result;
+    }
+    added += (end - start - held + Page - 1) / Page * Page;
+    at = end;
+  }
+  std::uint64_t free = 0;
+  const platform::Result result = Calls().freeSpace(save.handle, free);
+  // Nothing tells: the copy meets a full disk itself.
+  if (result == platform::DosInvalidFunction) return 0;
+  if (result != 0) return result;
+  return added > free ? platform::Result(platform::DosShortWrite) : platform::Result(0);
+}
+
 // The blocks the backup's data will take in the save, given to it before
-// a byte is copied, so that a full disk stops the restore there. Where the
-// system cannot reserve, the copy meets the full disk itself.
+// a byte is copied, so that a full disk stops the restore there; where
+// the system cannot reserve, the free space looked at instead.
 platform::Result ReserveFor(const platform::RecordFile& backup, const platform::RecordFile& save,
                             std::uint64_t size) {
   for (std::uint64_t at = 0; at < size;) {
@@ -735,7 +802,7 @@ platform::Result ReserveFor(const platform::RecordFile& backup, const platform::
     if (start >= size) break;
     if (const platform::Result result = Calls().reserve(save.handle, start, end - start);
         result != 0) {
-      return result == platform::DosInvalidFunction ? platform::Result(0) : result;
+      return result == platform::DosInvalidFunction ? CheckSpaceFor(backup, save, size) : result;
     }
     at = end;
   }
@@ -779,7 +846,7 @@ platform::Result WriteRestored(const RestoreRequest& request, const platform::Re
 // The backups beyond the newest BackupsKept, but `keep`.
 void PruneAll(const std::string& savePath, const std::string& keep) {
   SavePlace place;
-  if (PlaceOf(savePath, false, place) == 0 && !place.storeFolder.empty()) Prune(place, keep);
+  if (PlaceOf(savePath, false, place) == 0 && place.store) Prune(place, keep);
 }
 
 }  // namespace

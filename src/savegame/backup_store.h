@@ -48,19 +48,16 @@ Result StoreBackup(const std::string& savePath, const platform::RecordFile& save
                    bool madeByRestore, std::string& name, const platform::LockWait& wait = {},
                    IntentPlace* intents = nullptr, bool prune = true);
 
-// A new file in a folder of the store, locked for as long as it is open,
-// so that the tidy of temporaries left by programs that ended leaves it be.
-Result MakeStoreTemporary(platform::Temporary& temporary, const std::string& folder);
-// Whether the store's temporary just made lies in the folder `folder` is
-// open on: a path of the store renamed or linked elsewhere meanwhile would
-// have put it in another folder.
-bool MadeInFolder(platform::Temporary& temporary, platform::Handle folder);
-// Gives the temporary the name `to` only if no file has it (DosFileExists): by
-// renameat2 or a link, else, where neither works, by a look and a rename
-// under the exclusive lock of `storeFolder`'s lock file, which every qvu
-// naming there that way takes.
-Result NameInStore(platform::Temporary& temporary, const std::string& storeFolder,
-                   const std::string& to);
+// A new file in the folder of the store that `in` is open on (`folder` its
+// path), locked for as long as it is open, so that the tidy of temporaries
+// left by programs that ended leaves it be.
+Result MakeStoreTemporary(platform::Temporary& temporary, platform::Handle in,
+                          const std::string& folder);
+// Gives the temporary the name `to` (a path) only if no file has it
+// (DosFileExists): by renameat2 or a link, else, where neither works, by a
+// look and a rename under the exclusive lock of the lock file in the store
+// folder `store` is open on, which every qvu naming there that way takes.
+Result NameInStore(platform::Temporary& temporary, platform::Handle store, const std::string& to);
 
 // Where the save's intent is kept (storeFolder "" when it has no store
 // folder yet).

@@ -18,7 +18,7 @@ constexpr std::size_t LongestIntent = 4 * SavedGameSize;
 const platform::SystemCalls& Calls() { return platform::systemCalls(); }
 
 // A file of the store folder as the calls take it: a name in the folder's
-// handle, or (without one) the whole path.
+// handle (none while the save has no store folder: every call fails).
 struct InStore {
   platform::Handle folder;
   std::string name;
@@ -26,9 +26,8 @@ struct InStore {
 };
 
 InStore In(const IntentPlace& place, const std::string& name) {
-  const std::string path = platform::joinPath(place.storeFolder, name);
-  if (place.folder) return {place.folder->handle, name, path};
-  return {platform::CurrentFolder, path, path};
+  return {place.folder ? place.folder->handle : platform::Handle(), name,
+          platform::joinPath(place.storeFolder, name)};
 }
 
 InStore IntentFile(const IntentPlace& place) { return In(place, place.series + IntentSuffix); }
@@ -113,22 +112,17 @@ platform::Result RecordIntent(const IntentPlace& place, const Intent& intent) {
   const std::vector<unsigned char> bytes = EncodeIntent(intent);
   // Removed on every way out but its naming; locked while it is written.
   platform::Temporary temporary;
-  if (const platform::Result result = MakeStoreTemporary(temporary, place.storeFolder);
+  const InStore named = IntentFile(place);
+  if (const platform::Result result =
+          MakeStoreTemporary(temporary, named.folder, place.storeFolder);
       result != 0) {
     return result;
   }
-  if (place.folder && !MadeInFolder(temporary, place.folder->handle)) return BackupNotPrivate;
   platform::RecordFile& file = temporary.file();
   platform::Result result = platform::writeAllAt(file, bytes.data(), bytes.size(), 0);
   if (result == 0) result = platform::syncFile(file);
   if (const platform::Result closed = closeFile(file); result == 0) result = closed;
   if (result != 0) return result;
-  const InStore named = IntentFile(place);
-  if (!place.folder) {
-    if (const platform::Result renamed = temporary.name(named.path, true); renamed != 0)
-      return renamed;
-    return platform::syncFolder(place.storeFolder);
-  }
   const std::string from = platform::lastPart(temporary.file().path);
   if (const platform::Result renamed =
           Calls().renameReplacing(named.folder, from, named.folder, named.name);
@@ -136,7 +130,7 @@ platform::Result RecordIntent(const IntentPlace& place, const Intent& intent) {
     return renamed;
   }
   // Nothing is left under its temporary name to remove.
-  temporary.discard();
+  temporary.named();
   return Calls().flushFolder(named.folder);
 }
 
@@ -146,7 +140,7 @@ void DropIntent(const IntentPlace& place) {
 }
 
 bool IntentWaits(const IntentPlace& place) {
-  if (place.storeFolder.empty()) return false;
+  if (!place.folder) return false;
   const InStore file = IntentFile(place);
   platform::FileFacts facts;
   return Calls().nameFacts(file.folder, file.name, false, facts) == 0;
@@ -155,7 +149,7 @@ bool IntentWaits(const IntentPlace& place) {
 platform::Result SettleIntent(const IntentPlace& place, platform::RecordFile& save,
                               Settled& settled) {
   settled = Settled::Nothing;
-  if (place.storeFolder.empty()) return 0;
+  if (!place.folder) return 0;
   platform::ByteBuffer bytes;
   if (const platform::Result result = ReadIntent(place, bytes); result != 0) {
     return result == 2 ? 0 : result;

@@ -12,7 +12,8 @@
 #include "system/record_file.h"
 #include "system/result.h"
 
-// An open folder of the store, closed with it.
+// An open folder of the store, closed with it; the folders above it, held
+// open as long as it is.
 class FolderHandle {
  public:
   FolderHandle() = default;
@@ -20,6 +21,7 @@ class FolderHandle {
   FolderHandle(const FolderHandle&) = delete;
   FolderHandle& operator=(const FolderHandle&) = delete;
   platform::Handle handle;
+  std::shared_ptr<FolderHandle> parent;
 };
 
 // Where the intent of one save is kept: its store folder, and the series

@@ -10,6 +10,9 @@
 #                         flushed into its parent by the next run
 #   store_swapped         the store's qvu/ swapped for a symlink while a set
 #                         runs: the backup still lands in the store
+#   store_swapped_prune   the same before the prune that follows: the store
+#                         is pruned, and nothing goes from the other folder
+#   store_swapped_listing the same while `backups` runs: it lists the store
 #   interrupted_save      a set killed as it writes the save: the next
 #                         reading verb finishes it and says so; on a
 #                         read-only disk it says that it waits
@@ -57,6 +60,50 @@ needs_strace() {
 }
 # Whether the trace holds an fsync of the folder.
 flushed() { grep -qE "^([0-9]+ +)?fsync\([0-9]+<$1>\)" "$work/trace"; }
+# The calls of $work/trace, without their pids.
+calls() { sed -E 's/^[0-9]+ +//' "$work/trace"; }
+# Runs qvu with the arguments stopped once the call on line $1 of the
+# trace of a run like it is made (its nth of that kind): $holder the
+# tracer, $pid the stopped qvu, its output in $work/stopped-out.
+stopped_at() {
+  local line=$1 name nth
+  shift
+  name=$(calls | sed -n "${line}p" | sed 's/(.*//')
+  nth=$(calls | sed -n "1,${line}p" | grep -c "^$name(")
+  strace -f -qq -o "$work/stopped" -e trace="$name" -e inject="$name:signal=SIGSTOP:when=$nth" \
+    "$qvu" "$@" >"$work/stopped-out" 2>"$work/err" &
+  holder=$!
+  for _ in $(seq 200); do
+    grep -q 'stopped by SIGSTOP' "$work/stopped" 2>/dev/null && break
+    sleep 0.05
+  done
+  grep -q 'stopped by SIGSTOP' "$work/stopped" || fail "qvu $* never stopped"
+  pid=$(grep -m1 'stopped by SIGSTOP' "$work/stopped" | cut -d' ' -f1)
+}
+# qvu/ becomes a symlink to a folder like it that holds one backup more,
+# the oldest, as another user with write access above it could do; then
+# the stopped qvu goes on to its end, which must be a success.
+swap_and_go_on() {
+  mv "$XDG_STATE_HOME/qvu" "$XDG_STATE_HOME/qvu.real"
+  cp -a "$XDG_STATE_HOME/qvu.real" "$work/elsewhere"
+  other=$(find "$work/elsewhere" -name saves-folder -printf '%h\n')
+  cp "$(find "$other" -name '*.bak' | head -1)" "$other/GAME.SAV.20000101T000000Z.bak"
+  ln -s "$work/elsewhere" "$XDG_STATE_HOME/qvu"
+  kill -CONT "$pid"
+  local status=0
+  wait "$holder" || status=$?
+  holder=
+  ((status == 0)) || fail "the stopped qvu failed ($status): $(cat "$work/err")"
+}
+# The line of the call made just before the open of the folder that the
+# first (or the last) listing of the trace reads.
+before_listing() {
+  local read opened
+  read=$(calls | grep -n '^getdents' | "$1" -1 | cut -d: -f1)
+  [[ -n $read ]] || fail "no call reads a folder"
+  opened=$(calls | sed -n "1,${read}p" | grep -n '^openat(' | tail -1 | cut -d: -f1)
+  echo $((opened - 1))
+}
 
 case $case in
   restore_keeps_target)
@@ -150,33 +197,43 @@ case $case in
   store_swapped)
     needs_strace
     q set "$save" 1 ore=1
-    # Stopped where it makes the backup's copy, after it has checked the
-    # store's folders; meanwhile qvu/ becomes a symlink to a folder like
-    # it, as another user with write access above it could do.
+    # Stopped once it has made the backup's copy, after it has checked the
+    # store's folders.
     strace -f -qq -o "$work/trace" "$qvu" set "$save" 1 ore=2 --wait 0 >/dev/null 2>&1 ||
       fail "the traced set failed"
-    first=$(sed -E 's/^[0-9]+ +//' "$work/trace" | grep -m1 -n -F '.tmp.' | cut -d: -f1)
+    first=$(calls | grep -m1 -n -F '.tmp.' | cut -d: -f1)
     [[ -n $first ]] || fail "no call makes a temporary"
-    name=$(sed -E 's/^[0-9]+ +//' "$work/trace" | sed -n "${first}p" | sed 's/(.*//')
-    nth=$(sed -E 's/^[0-9]+ +//' "$work/trace" | sed -n "1,${first}p" | grep -c "^$name(")
-    strace -f -qq -o "$work/stopped" -e trace="$name" -e inject="$name:signal=SIGSTOP:when=$nth" \
-      "$qvu" set "$save" 1 ore=3 --wait 0 >/dev/null 2>"$work/err" &
-    holder=$!
-    for _ in $(seq 200); do
-      grep -q 'stopped by SIGSTOP' "$work/stopped" 2>/dev/null && break
-      sleep 0.05
-    done
-    grep -q 'stopped by SIGSTOP' "$work/stopped" || fail "the set never stopped"
-    pid=$(grep -m1 'stopped by SIGSTOP' "$work/stopped" | cut -d' ' -f1)
     before=$(find "$XDG_STATE_HOME/qvu" -name '*.bak' | wc -l)
-    mv "$XDG_STATE_HOME/qvu" "$XDG_STATE_HOME/qvu.real"
-    cp -a "$XDG_STATE_HOME/qvu.real" "$work/elsewhere"
-    ln -s "$work/elsewhere" "$XDG_STATE_HOME/qvu"
-    kill -CONT "$pid"
-    wait "$holder" || true
-    holder=
-    [[ $(find "$work/elsewhere" -name '*.bak' | wc -l) == "$before" ]] ||
+    stopped_at "$first" set "$save" 1 ore=3 --wait 0
+    swap_and_go_on
+    [[ $(find "$work/elsewhere" -name '*.bak' | wc -l) == $((before + 1)) ]] ||
       fail "the backup went through the symlink, into another folder"
+    [[ $(find "$XDG_STATE_HOME/qvu.real" -name '*.bak' | wc -l) == $((before + 1)) ]] ||
+      fail "the backup is not in the store"
+    ;;
+  store_swapped_prune)
+    needs_strace
+    for value in $(seq 1 "$((20 + 1))"); do q set "$save" 1 "ore=$value"; done
+    strace -f -qq -o "$work/trace" "$qvu" set "$save" 1 ore=100 --wait 0 >/dev/null 2>&1 ||
+      fail "the traced set failed"
+    stopped_at "$(before_listing tail)" set "$save" 1 ore=101 --wait 0
+    swap_and_go_on
+    [[ -n $(find "$work/elsewhere" -name '*.20000101T000000Z.bak') ]] ||
+      fail "the prune removed a backup from another folder"
+    [[ $(find "$XDG_STATE_HOME/qvu.real" -name '*.bak' | wc -l) == 20 ]] ||
+      fail "the store was not pruned to the newest 20"
+    ;;
+  store_swapped_listing)
+    needs_strace
+    q set "$save" 1 ore=1
+    q set "$save" 1 ore=2
+    "$qvu" backups "$save" >"$work/listed"
+    strace -f -qq -o "$work/trace" "$qvu" backups "$save" >/dev/null 2>&1 ||
+      fail "the traced listing failed"
+    stopped_at "$(before_listing head)" backups "$save"
+    swap_and_go_on
+    cmp -s "$work/stopped-out" "$work/listed" ||
+      fail "the listing went through the symlink: $(diff "$work/listed" "$work/stopped-out")"
     ;;
   interrupted_save)
     needs_strace

@@ -25,6 +25,7 @@
 #include "system/directory_search.h"
 #include "system/file_ops.h"
 #include "system/record_file.h"
+#include "system/system_calls.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -218,6 +219,38 @@ TEST(Win32Renames, ANewNameNeverReplacesAFile) {
   EXPECT_EQ(Read("C"), Bytes{1});
   EXPECT_EQ(platform::writeNewFile("C", {9}), platform::DosFileExists);
   EXPECT_EQ(Read("C"), Bytes{1});
+}
+
+// A folder of the store is held from its check to the end of its use:
+// nobody renames or removes it meanwhile; a plain folder handle lets them.
+TEST(Win32Folders, AHeldStoreFolderCannotBeRenamedOrRemoved) {
+  TempDir dir;
+  const struct {
+    const char* what;
+    platform::Access access;
+    bool held;
+  } cases[] = {
+      {"a folder of the store", platform::Access::HeldFolder, true},
+      {"any other folder", platform::Access::Folder, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::create_directory("store");
+    platform::Handle folder;
+    ASSERT_EQ(platform::systemCalls().open(platform::CurrentFolder, "store", c.access, folder), 0);
+    const bool renamed = MoveFileExW(L"store", L"moved", 0) != 0;
+    EXPECT_EQ(renamed, !c.held);
+    const wchar_t* now = renamed ? L"moved" : L"store";
+    EXPECT_EQ(RemoveDirectoryW(now) != 0, !c.held);
+    platform::systemCalls().close(folder);
+    // Let go, it is anybody's again.
+    if (c.held) {
+      EXPECT_NE(MoveFileExW(L"store", L"moved", 0), 0);
+      EXPECT_NE(RemoveDirectoryW(L"moved"), 0);
+    }
+    EXPECT_FALSE(fs::exists("store"));
+    EXPECT_FALSE(fs::exists("moved"));
+  }
 }
 
 TEST(Win32Copies, ACopyIsStreamedAndCutToTheSourcesLength) {

@@ -8,6 +8,7 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -90,12 +91,16 @@ int open(Handle folder, const std::string& name, Access access, Handle& file) {
   // No O_CREAT, O_TRUNC or O_APPEND: the file must exist and keep its
   // length. O_NONBLOCK keeps a FIFO or a device from stalling the open; it
   // is cleared once the file is known to be a regular one.
-  const int flags = access == Access::Folder   ? O_RDONLY | O_DIRECTORY
-                    : access == Access::Stream ? O_RDONLY
-                    : access == Access::Read   ? O_RDONLY | O_NONBLOCK
-                                               : O_RDWR | O_NONBLOCK;
+  // A held folder is held by the *at() calls made in its descriptor: a
+  // path swapped meanwhile changes nothing they reach.
+  const int flags = access == Access::Folder       ? O_RDONLY | O_DIRECTORY
+                    : access == Access::HeldFolder ? O_RDONLY | O_DIRECTORY | O_NOFOLLOW
+                    : access == Access::Stream     ? O_RDONLY
+                    : access == Access::Read       ? O_RDONLY | O_NONBLOCK
+                                                   : O_RDWR | O_NONBLOCK;
   if (const int result = openRetrying(folder, name, flags, 0, file); result != 0) return result;
-  if (access == Access::Folder || access == Access::Stream) return 0;
+  if (access == Access::Folder || access == Access::HeldFolder || access == Access::Stream)
+    return 0;
   struct stat info {};
   int result = 0;
   if (::fstat(descriptor(file), &info) != 0) {
@@ -335,6 +340,14 @@ int reserve(Handle file, std::uint64_t from, std::uint64_t size) {
   return error == 0 ? 0 : dosNumber(error, true);
 }
 
+int freeSpace(Handle file, std::uint64_t& bytes) {
+  struct statvfs info {};
+  if (::fstatvfs(descriptor(file), &info) != 0) return errorNumber();
+  // The blocks left to a user who is not root.
+  bytes = static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
+  return 0;
+}
+
 std::uint64_t largestFile() {
   rlimit limit{};
   if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return UINT64_MAX;
@@ -442,6 +455,7 @@ const SystemCalls NativeSystemCalls = {
     .punchHole = extras::punchHole,
     .copyRange = extras::copyRange,
     .reserve = posix::reserve,
+    .freeSpace = posix::freeSpace,
     .largestFile = posix::largestFile,
     .executablePath = extras::executablePath,
     .currentFolder = posix::currentFolder,

@@ -145,25 +145,6 @@ int makeFolders(const std::string& path, unsigned mode) {
   return syncFolder(parent);
 }
 
-int makeFolder(const std::string& path, unsigned mode) {
-  const int result = calls().makeFolder(CurrentFolder, path, mode);
-  return result == DosFileExists ? 0 : result;
-}
-
-int inspectFolder(const std::string& path, FolderCheck& check) {
-  check = {};
-  FileFacts facts;
-  const int result = calls().nameFacts(CurrentFolder, path, false, facts);
-  if (missing(result)) return 0;
-  if (result != 0) return result;
-  check.exists = true;
-  check.folder = facts.kind == FileKind::Folder;
-  check.symlink = facts.kind == FileKind::Link;
-  check.ours = facts.ours;
-  check.othersWrite = facts.othersWrite;
-  return 0;
-}
-
 int syncFolder(const std::string& path) {
   Handle folder;
   if (const int result = calls().open(CurrentFolder, path, Access::Folder, folder); result != 0)
@@ -178,13 +159,17 @@ int canonicalPath(const std::string& path, std::string& canonical) {
 }
 
 int listFolder(const std::string& path, std::vector<FolderEntry>& entries) {
+  return listFolder(CurrentFolder, path, entries);
+}
+
+int listFolder(Handle folder, const std::string& name, std::vector<FolderEntry>& entries) {
   entries.clear();
   struct Listing {
     std::vector<FolderEntry>& entries;
     std::int64_t now;
   } listing{entries, calls().now()};
   const int result = calls().listFolder(
-      CurrentFolder, path, true,
+      folder, name, true,
       [](void* context, const FolderItem& item) {
         auto& into = *static_cast<Listing*>(context);
         into.entries.push_back(
@@ -234,9 +219,13 @@ int listMatchingFiles(const std::string& directory, const std::string& pattern, 
 int removeFile(const std::string& path) { return calls().remove(CurrentFolder, path); }
 
 int readSmallFile(const std::string& path, ByteBuffer& bytes, std::size_t limit) {
+  return readSmallFile(CurrentFolder, path, bytes, limit);
+}
+
+int readSmallFile(Handle folder, const std::string& name, ByteBuffer& bytes, std::size_t limit) {
   bytes.clear();
   RecordFile file;
-  if (const int result = calls().open(CurrentFolder, path, Access::Read, file.handle); result != 0)
+  if (const int result = calls().open(folder, name, Access::Read, file.handle); result != 0)
     return result;
   FileFacts facts;
   int result = calls().facts(file.handle, facts);
@@ -293,15 +282,16 @@ std::uint64_t nextDataAt(const RecordFile& file, std::uint64_t offset, std::uint
 }
 
 int makeTemporary(const std::string& folder, const std::string& stem, unsigned mode,
-                  RecordFile& file) {
+                  RecordFile& file, Handle in) {
   static std::mt19937_64 random{(static_cast<std::uint64_t>(std::random_device{}()) << 32) ^
                                 std::random_device{}() ^ static_cast<std::uint64_t>(calls().now())};
   for (int tries = 0; tries < 100; ++tries) {
     char suffix[24];
     std::snprintf(suffix, sizeof suffix, ".%012llx",
                   static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
-    const std::string path = joinPath(folder, "." + stem + suffix);
-    const int result = calls().create(CurrentFolder, path, mode, file.handle);
+    const std::string name = "." + stem + suffix;
+    const std::string path = joinPath(folder, name);
+    const int result = calls().create(in, in == CurrentFolder ? path : name, mode, file.handle);
     if (result == DosFileExists) continue;
     if (result != 0) return result;
     file.path = path;

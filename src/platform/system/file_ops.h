@@ -26,23 +26,10 @@ struct FolderEntry {
   std::int64_t age = 0;  // seconds since it was last modified
 };
 
-// A folder as lstat sees it, for a store that must be the user's alone.
-struct FolderCheck {
-  bool exists = false;
-  bool folder = false;  // a folder itself, not a symlink to one
-  bool symlink = false;
-  bool ours = false;         // owned by the user who runs the program
-  bool othersWrite = false;  // writable by its group or by others
-};
-
 // Makes the folder and every missing folder above it, each new one with
 // `mode` and synced into its parent; an existing folder is left as it is.
 // A non-folder in the way gives 3.
 int makeFolders(const std::string& path, unsigned mode);
-// Makes one folder with `mode`; an existing one is no error (whatever it
-// is: the caller looks at it with inspectFolder).
-int makeFolder(const std::string& path, unsigned mode);
-int inspectFolder(const std::string& path, FolderCheck& check);
 // Flushes a folder's entries to disk, so that a file just made in it
 // survives a crash.
 int syncFolder(const std::string& path);
@@ -51,9 +38,12 @@ int syncFolder(const std::string& path);
 int canonicalPath(const std::string& path, std::string& canonical);
 // The entries of a folder, without "." and "..", in no particular order.
 int listFolder(const std::string& path, std::vector<FolderEntry>& entries);
+// The same of the folder `name` in `folder` ("." for the folder itself).
+int listFolder(Handle folder, const std::string& name, std::vector<FolderEntry>& entries);
 int removeFile(const std::string& path);
 // The whole of a small regular file (at most `limit` bytes; more gives 8).
 int readSmallFile(const std::string& path, ByteBuffer& bytes, std::size_t limit);
+int readSmallFile(Handle folder, const std::string& name, ByteBuffer& bytes, std::size_t limit);
 // Which file the path leads to now (symlinks followed).
 int pathIdentity(const std::string& path, FileIdentity& identity);
 // Whether the system takes a name for its file whatever its letters' case
@@ -94,9 +84,11 @@ int fileSize(const RecordFile& file, std::uint64_t& size);
 int syncFile(const RecordFile& file);
 // Makes a new empty file in the folder under a name of its own that starts
 // with "." and `stem` (never an existing file's), opened for reading and
-// writing, with `mode` less the umask; file.path is its path.
+// writing, with `mode` less the umask; file.path is its path. Made in the
+// folder `in` is open on when given (`folder` then only its path, for
+// messages), so that a path swapped meanwhile cannot take it elsewhere.
 int makeTemporary(const std::string& folder, const std::string& stem, unsigned mode,
-                  RecordFile& file);
+                  RecordFile& file, Handle in = CurrentFolder);
 // Gives a file the name `to` in the same folder only if no file has it:
 // an existing one gives DosFileExists and both names stay as they were.
 int renameNoReplace(const std::string& from, const std::string& to);

@@ -79,7 +79,11 @@ enum class Access : std::uint8_t {
   Read,       // an existing file, for reading
   ReadWrite,  // an existing file, for reading and writing
   Folder,     // a folder, for its names and its flush (links followed)
-  Stream,     // for reading, waiting as a pipe or a FIFO makes it wait
+  // A folder of the store, a last link not followed (on Windows a reparse
+  // point opened as itself), which nobody may rename, remove or replace
+  // while it is open: there, it is opened without FILE_SHARE_DELETE.
+  HeldFolder,
+  Stream,  // for reading, waiting as a pipe or a FIFO makes it wait
 };
 
 enum class LockKind : std::uint8_t { Shared, Exclusive };
@@ -170,6 +174,9 @@ struct SystemCalls {
   // The blocks of [from, from + size) given to the file now, so that a
   // write there cannot meet a full disk. DosInvalidFunction where it cannot.
   int (*reserve)(Handle file, std::uint64_t from, std::uint64_t size);
+  // The bytes that the file system holding the open file may still give
+  // this user. DosInvalidFunction where the system cannot tell.
+  int (*freeSpace)(Handle file, std::uint64_t& bytes);
   // The largest length a file of this process may reach (ulimit -f).
   std::uint64_t (*largestFile)();
 

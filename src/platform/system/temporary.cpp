@@ -33,11 +33,12 @@ void atExit() { removeTemporaries(); }
 
 }  // namespace
 
-int Temporary::make(const std::string& folder, const std::string& stem, unsigned mode) {
+int Temporary::make(const std::string& folder, const std::string& stem, unsigned mode, Handle in) {
   discard();
   static const bool registered = std::atexit(atExit) == 0;
   (void)registered;
-  if (const int result = makeTemporary(folder, stem, mode, file_); result != 0) return result;
+  if (const int result = makeTemporary(folder, stem, mode, file_, in); result != 0) return result;
+  folder_ = in;
   made_ = true;
   slot_ = listName(file_.path);
   return 0;
@@ -46,16 +47,26 @@ int Temporary::make(const std::string& folder, const std::string& stem, unsigned
 int Temporary::name(const std::string& to, bool replace) {
   const int result = replace ? renameReplacing(file_.path, to) : renameNoReplace(file_.path, to);
   if (result != 0) return result;
+  named();
+  return 0;
+}
+
+void Temporary::named() {
+  if (file_.isOpen()) closeFile(file_);
   // Taken off the list only now: a signal in between finds no file.
   if (slot_ >= 0) listed[slot_] = 0;
   slot_ = -1;
   made_ = false;
-  return 0;
 }
 
 void Temporary::discard() {
   if (file_.isOpen()) closeFile(file_);
-  if (made_) removeFile(file_.path);
+  if (made_) {
+    if (folder_ == CurrentFolder)
+      removeFile(file_.path);
+    else
+      systemCalls().remove(folder_, lastPart(file_.path));
+  }
   if (slot_ >= 0) listed[slot_] = 0;
   slot_ = -1;
   made_ = false;

@@ -20,18 +20,24 @@ class Temporary {
 
   // Makes a new empty file in the folder under a name of its own that
   // starts with "." and `stem`, opened for reading and writing, as
-  // makeTemporary does.
-  int make(const std::string& folder, const std::string& stem, unsigned mode);
+  // makeTemporary does (in the folder `in` is open on, when given, which
+  // stays open as long as the temporary: it is removed there).
+  int make(const std::string& folder, const std::string& stem, unsigned mode,
+           Handle in = CurrentFolder);
   RecordFile& file() { return file_; }
   // Gives the (closed) file the name `to` in the same folder, never
   // replacing a file that has it (DosFileExists), or with `replace`,
   // replacing it. Once named it is no temporary: nothing removes it.
   int name(const std::string& to, bool replace = false);
+  // It was given its name by the caller (through the folder's handle):
+  // nothing is left to remove.
+  void named();
   // Closes it if open and removes it now.
   void discard();
 
  private:
   RecordFile file_;
+  Handle folder_ = CurrentFolder;
   int slot_ = -1;  // its place in the list the signals read
   bool made_ = false;
 };

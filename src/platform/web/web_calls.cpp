@@ -108,6 +108,8 @@ SystemCalls webCalls() {
   calls.renameNoReplace = renameNoReplace;
   calls.link = link;
   calls.punchHole = punchHole;
+  // The browser's storage tells no free space of its own.
+  calls.freeSpace = [](Handle, std::uint64_t&) { return DosInvalidFunction; };
   calls.sleep = sleep;
   calls.onEndingSignals = onEndingSignals;
   return calls;

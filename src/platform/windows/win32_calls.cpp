@@ -131,7 +131,22 @@ int describe(HANDLE handle, FileFacts& facts) {
   return 0;
 }
 
+// A folder of the store, opened as itself even when it is a reparse point
+// (a junction or a symlink put in its place is then told by its facts),
+// and shared without FILE_SHARE_DELETE: while it is open, nobody can
+// rename, remove or replace it. The sharing counts only for a handle that
+// may read the folder's names.
+int openHeldFolder(Handle folder, const std::string& name, Handle& file) {
+  const HANDLE handle = ::CreateFileW(
+      pathOf(folder, name).c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE,
+      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return lastNumber();
+  file = handleOf(handle);
+  return 0;
+}
+
 int open(Handle folder, const std::string& name, Access access, Handle& file) {
+  if (access == Access::HeldFolder) return openHeldFolder(folder, name, file);
   const DWORD rights = access == Access::ReadWrite ? GENERIC_READ | GENERIC_WRITE
                        : access == Access::Folder  ? 0
                                                    : GENERIC_READ;
@@ -410,6 +425,19 @@ int copyRange(Handle, Handle, std::uint64_t, std::size_t, std::size_t& copied) {
 
 int reserve(Handle, std::uint64_t, std::uint64_t) { return DosInvalidFunction; }
 
+int freeSpace(Handle file, std::uint64_t& bytes) {
+  std::string path;
+  if (const int result = finalPath(file, "", path); result != 0) return result;
+  // Asked of the folder that holds the file: the call takes a folder.
+  const std::size_t cut = path.find_last_of('\\');
+  if (cut != std::string::npos) path.resize(cut + 1);
+  ULARGE_INTEGER available{};
+  if (!::GetDiskFreeSpaceExW(nativePath(path).c_str(), &available, nullptr, nullptr))
+    return lastNumber();
+  bytes = available.QuadPart;
+  return 0;
+}
+
 // Windows has no limit of a process's file size.
 std::uint64_t largestFile() { return UINT64_MAX; }
 
@@ -628,6 +656,7 @@ const SystemCalls NativeSystemCalls = {
     .punchHole = win32::punchHole,
     .copyRange = win32::copyRange,
     .reserve = win32::reserve,
+    .freeSpace = win32::freeSpace,
     .largestFile = win32::largestFile,
     .executablePath = win32::executablePath,
     .currentFolder = win32::currentFolder,
