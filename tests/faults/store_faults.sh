@@ -60,7 +60,9 @@ needs_strace() {
 }
 # Whether the trace holds an fsync of the folder.
 flushed() { grep -qE "^([0-9]+ +)?fsync\([0-9]+<$1>\)" "$work/trace"; }
-# The calls of $work/trace, without their pids.
+# The calls of $work/trace, without their pids. (Under pipefail, a pipe
+# is read to its end, never by head or grep -m, whose early exit would
+# fail the writer with SIGPIPE when the trace is long.)
 calls() { sed -E 's/^[0-9]+ +//' "$work/trace"; }
 # Runs qvu with the arguments stopped once the call on line $1 of the
 # trace of a run like it is made (its nth of that kind): $holder the
@@ -96,10 +98,10 @@ swap_and_go_on() {
   ((status == 0)) || fail "the stopped qvu failed ($status): $(cat "$work/err")"
 }
 # The line of the call made just before the open of the folder that the
-# first (or the last) listing of the trace reads.
+# first (1) or the last ($) listing of the trace reads.
 before_listing() {
   local read opened
-  read=$(calls | grep -n '^getdents' | "$1" -1 | cut -d: -f1)
+  read=$(calls | grep -n '^getdents' | sed -n "$1p" | cut -d: -f1)
   [[ -n $read ]] || fail "no call reads a folder"
   opened=$(calls | sed -n "1,${read}p" | grep -n '^openat(' | tail -1 | cut -d: -f1)
   echo $((opened - 1))
@@ -201,7 +203,7 @@ case $case in
     # store's folders.
     strace -f -qq -o "$work/trace" "$qvu" set "$save" 1 ore=2 --wait 0 >/dev/null 2>&1 ||
       fail "the traced set failed"
-    first=$(calls | grep -m1 -n -F '.tmp.' | cut -d: -f1)
+    first=$(calls | grep -n -F '.tmp.' | sed -n 1p | cut -d: -f1)
     [[ -n $first ]] || fail "no call makes a temporary"
     before=$(find "$XDG_STATE_HOME/qvu" -name '*.bak' | wc -l)
     stopped_at "$first" set "$save" 1 ore=3 --wait 0
@@ -216,7 +218,7 @@ case $case in
     for value in $(seq 1 "$((20 + 1))"); do q set "$save" 1 "ore=$value"; done
     strace -f -qq -o "$work/trace" "$qvu" set "$save" 1 ore=100 --wait 0 >/dev/null 2>&1 ||
       fail "the traced set failed"
-    stopped_at "$(before_listing tail)" set "$save" 1 ore=101 --wait 0
+    stopped_at "$(before_listing '$')" set "$save" 1 ore=101 --wait 0
     swap_and_go_on
     [[ -n $(find "$work/elsewhere" -name '*.20000101T000000Z.bak') ]] ||
       fail "the prune removed a backup from another folder"
@@ -230,7 +232,7 @@ case $case in
     "$qvu" backups "$save" >"$work/listed"
     strace -f -qq -o "$work/trace" "$qvu" backups "$save" >/dev/null 2>&1 ||
       fail "the traced listing failed"
-    stopped_at "$(before_listing head)" backups "$save"
+    stopped_at "$(before_listing 1)" backups "$save"
     swap_and_go_on
     cmp -s "$work/stopped-out" "$work/listed" ||
       fail "the listing went through the symlink: $(diff "$work/listed" "$work/stopped-out")"
@@ -258,7 +260,7 @@ case $case in
     rm -rf "$XDG_STATE_HOME"
     cp -a "$work/state-before" "$XDG_STATE_HOME"
     # Killed at its first write of the save, once the intent is durable.
-    nth=$(grep -E '^([0-9]+ +)?pwrite64\(' "$work/trace" | grep -n -m1 -F "<$save>" | cut -d: -f1)
+    nth=$(grep -E '^([0-9]+ +)?pwrite64\(' "$work/trace" | grep -n -F "<$save>" | sed -n 1p | cut -d: -f1)
     [[ -n $nth ]] || fail "the set never writes the save"
     strace -f -qq -o /dev/null -e trace=pwrite64 -e inject="pwrite64:signal=SIGKILL:when=$nth" \
       "$qvu" "${run[@]}" >/dev/null 2>&1 &
