@@ -644,8 +644,9 @@ lock on the save from their read to their write, so commands on one save
 queue; import reads its whole document first. sites, show, export and diff
 open the save for reading only. A write that a power cut or a kill cut
 short is finished by the next qvu to open the save (it says so on standard
-error), from an intent kept beside the backups; --no-backup writes none. A save another program holds locked is
-waited for at most --wait SECONDS (default 10; 0 tries once), then exit 75.
+error), from an intent kept beside the backups; --no-backup writes none.
+A save another program holds locked is waited for at most --wait SECONDS
+(default 10; 0 tries once), then exit 75.
 export and sites --json give the record's fingerprint: import refuses a
 document whose save changed since (75) unless --force. For import, JSON -
 is standard input; a document may be UTF-8 (with or without a BOM) or
@@ -654,12 +655,14 @@ UTF-16 with a BOM. Names with control bytes show as $'\033' on a terminal.)",
     {R"(The screens: start qvu in the folder of the saves. Ctrl-\ is Ctrl-Break;
 suspend with kill -TSTP from another terminal or window, and fg (Ctrl-Z is
 a key). TERM=dumb is refused; ESCDELAY sets the wait for a lone Esc (25 ms;
-300 ms at the F9/F10 prompt).)",
+300 ms at the F9/F10 prompt). The same screens run in a browser, from the
+site that ./setup.sh --web builds (see the README, "In a browser").)",
      R"(The screens: start qvu.exe in the folder of the saves, or drop a save on
 it. Ctrl+Pause is Ctrl-Break; closing the window ends them without writing
 (129). Started on a console of its own (a double-click, a drop), a message
 stays until a key is pressed. A save another program has open without
-sharing (the game, while it saves) is waited for as a locked one.)"},
+sharing (the game, while it saves) is waited for as a locked one. The same
+screens run in a browser (see README.txt).)"},
 };
 
 constexpr HelpParagraph HelpExamples = {
