@@ -10,18 +10,17 @@ int renameNoReplace(Handle, const std::string&, Handle, const std::string&) {
 }
 
 // Holes are not asked for: a sparse file is read, and copied, as zeros.
-int nextData(Handle, std::uint64_t offset, std::uint64_t size, std::uint64_t& start,
+int nextData(Handle file, std::uint64_t offset, std::uint64_t size, std::uint64_t& start,
              std::uint64_t& end) {
-  start = offset;
-  end = size;
-  return 0;
+  return without::nextData(file, offset, size, start, end);
 }
 
-int punchHole(Handle, std::uint64_t, std::uint64_t) { return DosInvalidFunction; }
+int punchHole(Handle file, std::uint64_t from, std::uint64_t size) {
+  return without::punchHole(file, from, size);
+}
 
-int copyRange(Handle, Handle, std::uint64_t, std::size_t, std::size_t& copied) {
-  copied = 0;
-  return DosInvalidFunction;
+int copyRange(Handle from, Handle to, std::uint64_t offset, std::size_t size, std::size_t& copied) {
+  return without::copyRange(from, to, offset, size, copied);
 }
 
 int executablePath(std::string& path) { return posix::installedProgram(path); }

@@ -223,6 +223,16 @@ struct SystemCalls {
 // The table of the system the program was built for.
 extern const SystemCalls NativeSystemCalls;
 
+// The holes-and-ranges calls of a system that has none: data everywhere (a
+// sparse file is read, and copied, as zeros), no hole punched, no copy in
+// the kernel. Systems' tables take them as they are.
+namespace without {
+int nextData(Handle file, std::uint64_t offset, std::uint64_t size, std::uint64_t& start,
+             std::uint64_t& end);
+int punchHole(Handle file, std::uint64_t from, std::uint64_t size);
+int copyRange(Handle from, Handle to, std::uint64_t offset, std::size_t size, std::size_t& copied);
+}  // namespace without
+
 // The table in use.
 const SystemCalls& systemCalls();
 // Puts a table in use (a test's recording or faulty one) and gives back

@@ -85,10 +85,6 @@ int renameNoReplace(Handle fromFolder, const std::string& from, Handle toFolder,
 
 int link(Handle, const std::string&, Handle, const std::string&) { return DosInvalidFunction; }
 
-// Emscripten's fallocate ignores its mode: a hole punched there would leave
-// the bytes as they were.
-int punchHole(Handle, std::uint64_t, std::uint64_t) { return DosInvalidFunction; }
-
 // A wait that lets the page run (emscripten's own sleep would spin).
 void sleep(int milliseconds) {
   emscripten_sleep(static_cast<unsigned>(milliseconds > 0 ? milliseconds : 0));
@@ -107,7 +103,9 @@ SystemCalls webCalls() {
   calls.unlock = unlock;
   calls.renameNoReplace = renameNoReplace;
   calls.link = link;
-  calls.punchHole = punchHole;
+  // Emscripten's fallocate ignores its mode: a hole punched there would
+  // leave the bytes as they were.
+  calls.punchHole = without::punchHole;
   // The browser's storage tells no free space of its own.
   calls.freeSpace = [](Handle, std::uint64_t&) { return DosInvalidFunction; };
   calls.sleep = sleep;

@@ -408,21 +408,6 @@ int finalPath(Handle folder, const std::string& name, std::string& path) {
   return 0;
 }
 
-// Holes are not asked for: a sparse save is read, and copied, as zeros.
-int nextData(Handle, std::uint64_t offset, std::uint64_t size, std::uint64_t& start,
-             std::uint64_t& end) {
-  start = offset;
-  end = size;
-  return 0;
-}
-
-int punchHole(Handle, std::uint64_t, std::uint64_t) { return DosInvalidFunction; }
-
-int copyRange(Handle, Handle, std::uint64_t, std::size_t, std::size_t& copied) {
-  copied = 0;
-  return DosInvalidFunction;
-}
-
 int reserve(Handle, std::uint64_t, std::uint64_t) { return DosInvalidFunction; }
 
 int freeSpace(Handle file, std::uint64_t& bytes) {
@@ -652,9 +637,9 @@ const SystemCalls NativeSystemCalls = {
     .separators = "\\/",
     .driveLetters = true,
     .caseBlindNames = true,
-    .nextData = win32::nextData,
-    .punchHole = win32::punchHole,
-    .copyRange = win32::copyRange,
+    .nextData = without::nextData,
+    .punchHole = without::punchHole,
+    .copyRange = without::copyRange,
     .reserve = win32::reserve,
     .freeSpace = win32::freeSpace,
     .largestFile = win32::largestFile,
