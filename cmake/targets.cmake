@@ -23,9 +23,13 @@ if(WIN32)
   return()
 endif()
 if(EMSCRIPTEN)
-  # The page's program: the screens alone, and the samples the page asks for.
-  add_executable(qvu src/main.cpp src/run_verbs_web.cpp src/page_samples.cpp src/page_backups.cpp)
-  target_link_libraries(qvu PRIVATE qvu_program qvu_samples qvu_platform_web)
+  # The page's program: the screens alone, and the samples the page asks for;
+  # its objects apart, as the site links them more than once
+  # (cmake/web_site.cmake).
+  add_library(qvu_page OBJECT src/main.cpp src/run_verbs_web.cpp src/page_samples.cpp src/page_backups.cpp)
+  target_link_libraries(qvu_page PUBLIC qvu_program qvu_samples qvu_platform_web)
+  add_executable(qvu $<TARGET_OBJECTS:qvu_page>)
+  target_link_libraries(qvu PRIVATE qvu_page)
   return()
 endif()
 add_executable(qvu src/main.cpp src/run_verbs_exec.cpp)

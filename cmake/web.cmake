@@ -2,10 +2,13 @@
 # setup.sh --web): the program as qvu.js and qvu.wasm, the site around them
 # in qvu-VERSION-web/ and its zip. The program ends by throwing
 # (ProgramExit), hence -fexceptions, and it waits for keys in a promise,
-# hence ASYNCIFY.
+# hence ASYNCIFY (on the frames that web/suspend_frames.py lists).
 if(NOT CMAKE_BUILD_TYPE)
   set(CMAKE_BUILD_TYPE Release)
 endif()
+# Optimised for size: the site is fetched at each visit (goal: 150 KB
+# gzipped), and a screen's work is far below a frame either way.
+set(CMAKE_CXX_FLAGS_RELEASE "-Oz -DNDEBUG")
 # Debian's emscripten finds its node modules (acorn) only on NODE_PATH when
 # node is not Debian's own: set for every compile and link, so that a
 # rebuild from any shell works.
@@ -18,6 +21,8 @@ include(header_libraries)
 # The site's folder (cmake/web_site.cmake makes it), which the tests serve.
 set(QVU_SITE_NAME qvu-${PROJECT_VERSION}-web)
 set(QVU_SITE_DIR ${CMAKE_BINARY_DIR}/${QVU_SITE_NAME})
+# The same site on the checked program (ASYNCIFY's asserts), for the tests.
+set(QVU_CHECKED_SITE_DIR ${CMAKE_BINARY_DIR}/checked-site)
 
 # The glyphs are made from the font with FreeType's Python binding, which
 # Debian installs for its own python3.

@@ -98,8 +98,11 @@ export async function waitForText(page, row, column, text, timeout = 10000) {
     }, {timeout, polling: 'raf'}, row, column, text);
   } catch (error) {
     const screen = await screenOf(page);
+    // A trap in the program (an unwind through a frame ASYNCIFY left out)
+    // shows here, not on the screen.
+    const errors = page.qvuErrors?.length ? `\nthe page's errors:\n${page.qvuErrors.join('\n')}` : '';
     throw new Error(`no "${text}" at row ${row} column ${column} (${error.message}); the screen:\n` +
-                    (screen ? screen.rows.join('\n') : '(none)'));
+                    (screen ? screen.rows.join('\n') : '(none)') + errors);
   }
 }
 
@@ -112,7 +115,8 @@ export async function openSite(browser, url, viewport = {width: 1000, height: 76
   page.once('close', () => context.close().catch(() => {}));
   await page.setViewport({deviceScaleFactor: 1, ...viewport});
   const errors = [];
-  page.on('pageerror', (error) => errors.push(error.message));
+  page.on('pageerror', (error) => errors.push(error.stack || error.message));
+  page.qvuErrors = errors;
   await page.goto(url);
   await waitForText(page, 1, 1, '\xd5');  // the title frame's corner
   await page.focus('#screen');
