@@ -2,18 +2,18 @@
 // as one file, MOUNTPOINT/disk, whose bytes are a base image (never
 // written) plus what was written since, held in memory.
 //
-//   qvu_blocklog serve MOUNTPOINT BASE [--log LOG] [--state LOG SPEC]
+//   qvu_blocklog serve MOUNTPOINT BASE [--log LOG] [--state LOG CUT]
 //     --log: every write and flush the loop device passes on is appended
 //     to LOG, in the order they come (one request at a time).
-//     --state: before serving, the crash state SPEC of LOG is laid over
+//     --state: before serving, the crash state CUT of LOG is laid over
 //     the base (see below), so that a file system can be mounted on it.
 //   qvu_blocklog states LOG BASE [--seed N] [--seeded N]
-//     prints every crash state of LOG worth a mount, one SPEC a line.
+//     prints every crash state of LOG worth a mount, one CUT a line.
 //
 // A power cut keeps what a flush made durable and any part of what was
 // written after it. The writes are cut into 4 KiB pieces (a disk writes a
 // block whole, but not a request of many blocks), and the pieces between
-// two flushes may reach the disk in any order. SPEC "K i j ..." is every
+// two flushes may reach the disk in any order. CUT "K i j ..." is every
 // piece before the Kth flush, plus the pieces i, j, ... written after it
 // (counted from 0 after that flush). `states` lists each flush, then every
 // subset of the pieces after it where there are at most 10, otherwise
@@ -184,27 +184,27 @@ std::vector<std::vector<Piece>> Epochs(const std::vector<Entry>& entries) {
   return epochs;
 }
 
-struct Spec {
+struct Cut {
   std::size_t flushes = 0;
   std::vector<std::size_t> picked;
 };
 
-Spec ParseSpec(const std::string& text) {
+Cut ParseCut(const std::string& text) {
   std::istringstream in(text);
-  Spec spec;
-  if (!(in >> spec.flushes)) Die("no state: " + text);
+  Cut cut;
+  if (!(in >> cut.flushes)) Die("no state: " + text);
   std::size_t index;
-  while (in >> index) spec.picked.push_back(index);
-  return spec;
+  while (in >> index) cut.picked.push_back(index);
+  return cut;
 }
 
-void LayState(const std::vector<std::vector<Piece>>& epochs, const Spec& spec) {
-  if (spec.flushes >= epochs.size()) Die("the log has fewer flushes");
-  for (std::size_t k = 0; k < spec.flushes; ++k) {
+void LayState(const std::vector<std::vector<Piece>>& epochs, const Cut& cut) {
+  if (cut.flushes >= epochs.size()) Die("the log has fewer flushes");
+  for (std::size_t k = 0; k < cut.flushes; ++k) {
     for (const Piece& piece : epochs[k]) Lay(piece.offset, piece.bytes.data(), piece.bytes.size());
   }
-  const auto& last = epochs[spec.flushes];
-  for (std::size_t i : spec.picked) {
+  const auto& last = epochs[cut.flushes];
+  for (std::size_t i : cut.picked) {
     if (i >= last.size()) Die("no such piece");
     Lay(last[i].offset, last[i].bytes.data(), last[i].bytes.size());
   }
@@ -295,7 +295,7 @@ int Fallocate(const char*, int mode, off_t at, off_t length, fuse_file_info*) {
 }
 
 int Serve(int argc, char** argv) {
-  if (argc < 4) Die("usage: serve MOUNTPOINT BASE [--log LOG] [--state LOG SPEC]");
+  if (argc < 4) Die("usage: serve MOUNTPOINT BASE [--log LOG] [--state LOG CUT]");
   const std::string mountPoint = argv[2];
   disk.base = open(argv[3], O_RDONLY | O_CLOEXEC);
   if (disk.base < 0) Die(std::string("cannot open ") + argv[3]);
@@ -309,7 +309,7 @@ int Serve(int argc, char** argv) {
       if (disk.log < 0) Die(std::string("cannot make ") + argv[i]);
     } else if (option == "--state" && i + 2 < argc) {
       const auto epochs = Epochs(ReadLog(argv[i + 1]));
-      LayState(epochs, ParseSpec(argv[i + 2]));
+      LayState(epochs, ParseCut(argv[i + 2]));
       i += 2;
     } else {
       Die("unknown option " + option);
@@ -335,9 +335,9 @@ int Serve(int argc, char** argv) {
 
 // What a state leaves on the disk, as a key: the blocks that differ from
 // the base.
-std::string StateKey(const std::vector<std::vector<Piece>>& epochs, const Spec& spec) {
+std::string StateKey(const std::vector<std::vector<Piece>>& epochs, const Cut& cut) {
   disk.blocks.clear();
-  LayState(epochs, spec);
+  LayState(epochs, cut);
   std::string key;
   unsigned char base[Block];
   for (const auto& [block, bytes] : disk.blocks) {
@@ -349,9 +349,9 @@ std::string StateKey(const std::vector<std::vector<Piece>>& epochs, const Spec& 
   return key;
 }
 
-std::string SpecText(const Spec& spec) {
-  std::string text = std::to_string(spec.flushes);
-  for (std::size_t i : spec.picked) text += " " + std::to_string(i);
+std::string CutText(const Cut& cut) {
+  std::string text = std::to_string(cut.flushes);
+  for (std::size_t i : cut.picked) text += " " + std::to_string(i);
   return text;
 }
 
@@ -378,7 +378,7 @@ int States(int argc, char** argv) {
 
   std::mt19937 random(seed);
   // Each flush's own list of states past it, in the order to try them.
-  std::vector<std::vector<Spec>> after(epochs.size());
+  std::vector<std::vector<Cut>> after(epochs.size());
   for (std::size_t k = 0; k < epochs.size(); ++k) {
     const std::size_t n = epochs[k].size();
     // The whole epoch is the next flush's state, but for the last.
@@ -387,34 +387,34 @@ int States(int argc, char** argv) {
       const std::uint32_t end = 1u << n;
       for (std::uint32_t mask = 1; mask < end; ++mask) {
         if (mask == end - 1 && !wholeToo) continue;
-        Spec spec{k, {}};
+        Cut cut{k, {}};
         for (std::size_t i = 0; i < n; ++i) {
-          if ((mask >> i) & 1u) spec.picked.push_back(i);
+          if ((mask >> i) & 1u) cut.picked.push_back(i);
         }
-        after[k].push_back(std::move(spec));
+        after[k].push_back(std::move(cut));
       }
     } else {
       for (std::size_t length = 1; length <= n; ++length) {
         if (length == n && !wholeToo) continue;
-        Spec spec{k, {}};
-        for (std::size_t i = 0; i < length; ++i) spec.picked.push_back(i);
-        after[k].push_back(std::move(spec));
+        Cut cut{k, {}};
+        for (std::size_t i = 0; i < length; ++i) cut.picked.push_back(i);
+        after[k].push_back(std::move(cut));
       }
       for (std::size_t s = 0; s < seeded; ++s) {
-        Spec spec{k, {}};
+        Cut cut{k, {}};
         for (std::size_t i = 0; i < n; ++i) {
-          if (random() & 1u) spec.picked.push_back(i);
+          if (random() & 1u) cut.picked.push_back(i);
         }
-        after[k].push_back(std::move(spec));
+        after[k].push_back(std::move(cut));
       }
     }
     std::shuffle(after[k].begin(), after[k].end(), random);
   }
   std::set<std::string> seen;
-  auto emit = [&](const Spec& spec) {
-    if (seen.insert(StateKey(epochs, spec)).second) std::printf("%s\n", SpecText(spec).c_str());
+  auto emit = [&](const Cut& cut) {
+    if (seen.insert(StateKey(epochs, cut)).second) std::printf("%s\n", CutText(cut).c_str());
   };
-  for (std::size_t k = 0; k < epochs.size(); ++k) emit(Spec{k, {}});
+  for (std::size_t k = 0; k < epochs.size(); ++k) emit(Cut{k, {}});
   for (std::size_t turn = 0;; ++turn) {
     bool any = false;
     for (std::size_t k = 0; k < epochs.size(); ++k) {
@@ -435,7 +435,7 @@ int main(int argc, char** argv) {
   if (verb == "serve") return Serve(argc, argv);
   if (verb == "states") return States(argc, argv);
   std::fprintf(stderr,
-               "usage: qvu_blocklog serve MOUNTPOINT BASE [--log LOG] [--state LOG SPEC]\n"
+               "usage: qvu_blocklog serve MOUNTPOINT BASE [--log LOG] [--state LOG CUT]\n"
                "       qvu_blocklog states LOG BASE [--seed N] [--seeded N]\n");
   return 64;
 }

@@ -172,8 +172,8 @@ serve --log "$work/log"
 remember
 intended=$([[ -e $save ]] && hash_of "$save" || true)
 detach
-"$blocklog" states "$work/log" "$work/base" --seed 1 >"$work/specs"
-total=$(wc -l <"$work/specs")
+"$blocklog" states "$work/log" "$work/base" --seed 1 >"$work/cuts"
+total=$(wc -l <"$work/cuts")
 
 is_state() { [[ -e $states/$1 ]]; }
 # Checks the state mounted now; a fault found is said in $problem.
@@ -220,10 +220,10 @@ check() {
 
 # Every state is checked (within the budget), the faults counted.
 start=$SECONDS checked=0 faults=0
-while read -r spec; do
+while read -r cut; do
   ((SECONDS - start < budget)) || break
-  where="state \"$spec\" of $total"
-  serve --state "$work/log" "$spec"
+  where="state \"$cut\" of $total"
+  serve --state "$work/log" "$cut"
   check
   detach
   checked=$((checked + 1))
@@ -231,7 +231,7 @@ while read -r spec; do
     faults=$((faults + 1))
     ((faults > 5)) || echo "$where: $problem"
   fi
-done <"$work/specs"
+done <"$work/cuts"
 where=end
 ((checked > 0)) || fail "no state checked"
 if [[ -n $faulty ]]; then
