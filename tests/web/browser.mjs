@@ -22,12 +22,22 @@ export function chromiumPath() {
                           {encoding: 'utf8'});
   return found.status === 0 ? found.stdout.trim() : null;
 }
-export function whyNot() {
+function whyNot() {
   if (!site || !existsSync(join(site, 'qvu.wasm'))) return 'the site is not built (QVU_SITE)';
   if (!modules || !existsSync(join(modules, 'puppeteer-core')))
     return 'puppeteer-core is not installed (npm or its network missing when setup.sh ran)';
   if (!chromiumPath()) return 'no chromium on PATH (or QVU_CHROMIUM)';
   return null;
+}
+
+// Ends a test program as skipped (ctest's 77), saying why, where a browser
+// test cannot run here.
+export function skipUnlessBrowser() {
+  const why = whyNot();
+  if (why) {
+    console.log(`skipped: ${why}`);
+    process.exit(77);
+  }
 }
 
 // A static server of the folder on 127.0.0.1, on a port of its own.

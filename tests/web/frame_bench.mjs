@@ -4,13 +4,9 @@
 // display refresh (16 ms). A key's time runs from its event's timestamp to
 // the end of the drawing it causes (the page's marks qvu-key and
 // qvu-frame), and to the next animation frame after that.
-import {launch, serve, site, waitForText, whyNot} from './browser.mjs';
+import {launch, serve, site, waitForText, skipUnlessBrowser} from './browser.mjs';
 
-const why = whyNot();
-if (why) {
-  console.log(`skipped: ${why}`);
-  process.exit(77);
-}
+skipUnlessBrowser();
 
 const Loads = 7, Keys = 60, RefreshMs = 16;
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];

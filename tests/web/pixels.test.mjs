@@ -8,14 +8,10 @@ import {join} from 'node:path';
 import {after, test} from 'node:test';
 import {fileURLToPath, pathToFileURL} from 'node:url';
 
-import {launch, openSite, serve, site, whyNot} from './browser.mjs';
+import {launch, openSite, serve, site, skipUnlessBrowser} from './browser.mjs';
 import {decodePng} from './png.mjs';
 
-const why = whyNot();
-if (why) {
-  console.log(`skipped: ${why}`);
-  process.exit(77);
-}
+skipUnlessBrowser();
 
 const rasteriser = fileURLToPath(new URL('font_glyphs.py', import.meta.url));
 const made = spawnSync(process.env.QVU_PYTHON || 'python3', [rasteriser, process.env.QVU_GLYPH_FONT],

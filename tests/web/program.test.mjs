@@ -5,13 +5,10 @@
 import assert from 'node:assert/strict';
 import {after, test} from 'node:test';
 
-import {launch, openSite, screenOf, serve, site, waitForText, whyNot} from './browser.mjs';
+import {launch, openSite, screenOf, serve, site, skipUnlessBrowser, waitForText} from
+  './browser.mjs';
 
-const why = whyNot();
-if (why) {
-  console.log(`skipped: ${why}`);
-  process.exit(77);
-}
+skipUnlessBrowser();
 
 const server = await serve(site);
 const browser = await launch();

@@ -10,13 +10,9 @@ import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 import {after, test} from 'node:test';
 
-import {launch, openSite, serve, site, waitForText, whyNot} from './browser.mjs';
+import {launch, openSite, serve, site, waitForText, skipUnlessBrowser} from './browser.mjs';
 
-const why = whyNot();
-if (why) {
-  console.log(`skipped: ${why}`);
-  process.exit(77);
-}
+skipUnlessBrowser();
 
 const server = await serve(site);
 const browser = await launch();

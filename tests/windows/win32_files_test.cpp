@@ -508,18 +508,20 @@ TEST_F(Win32Store, TheSeriesFollowsTheFileNotItsSpelling) {
   const std::string spellings[] = {save.string(), folder + "/my save.sav",
                                    (save.parent_path() / shortName).string()};
 
-  // Two series an earlier qvu made: another case, and the short name.
-  std::string store;
-  {
+  // A backup made under a spelling lands in the series of the long name.
+  const auto backUp = [](const std::string& spelling) {
     platform::RecordFile file;
-    platform::assignFile(file, spellings[0], 1);
+    platform::assignFile(file, spelling, 1);
     ASSERT_EQ(platform::resetFile(file), 0);
     std::string made;
-    ASSERT_EQ(StoreBackup(spellings[0], file, false, made), 0);
+    ASSERT_EQ(StoreBackup(spelling, file, false, made), 0);
     platform::closeFile(file);
     EXPECT_EQ(made.rfind("My+20Save.SAV.", 0), 0u) << made;
-    ASSERT_EQ(BackupFolder(spellings[0], store), 0);
-  }
+  };
+  // Two series an earlier qvu made: another case, and the short name.
+  ASSERT_NO_FATAL_FAILURE(backUp(spellings[0]));
+  std::string store;
+  ASSERT_EQ(BackupFolder(spellings[0], store), 0);
   const std::string upper = "MY+20SAVE.SAV.20200101T000000Z.bak";
   const std::string brief = store_names::SafeName(shortName) + ".20200102T000000Z.bak";
   WriteBytes(fs::path(store) / upper, Pattern(43778, 1));
@@ -539,15 +541,7 @@ TEST_F(Win32Store, TheSeriesFollowsTheFileNotItsSpelling) {
   }
   // A write under another spelling joins the one series.
   WriteBytes(save, Pattern(43778, 5));
-  {
-    platform::RecordFile file;
-    platform::assignFile(file, spellings[1], 1);
-    ASSERT_EQ(platform::resetFile(file), 0);
-    std::string made;
-    ASSERT_EQ(StoreBackup(spellings[1], file, false, made), 0);
-    platform::closeFile(file);
-    EXPECT_EQ(made.rfind("My+20Save.SAV.", 0), 0u) << made;
-  }
+  ASSERT_NO_FATAL_FAILURE(backUp(spellings[1]));
   std::vector<BackupEntry> backups;
   ASSERT_EQ(ListBackups(spellings[2], backups), 0);
   EXPECT_EQ(backups.size(), 4u);
